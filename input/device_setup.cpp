@@ -1,0 +1,138 @@
+#include "device_setup.h"
+
+#include "../model/slot_table.h"
+#include "diagnostics.h"
+
+namespace tarnix {
+
+namespace {
+
+enum class Setup { Counted, Skipped, Stopped };
+
+struct EnumContext {
+    InputState* state;
+    InputInterface* input;
+    bool rebuild;
+};
+
+// A window handle as the int that "%d" takes: only its low 32 bits are significant.
+int windowAsInt(WindowHandle window) {
+    return static_cast<int>(static_cast<uint32_t>(window));
+}
+
+Setup setupDevice(EnumContext& ctx, const DeviceInstance& instance, int slot) {
+    InputState& s = *ctx.state;
+    const DirectInput8& di = s.di;
+    if (slot < 0 || slot >= kMaxSlots) return Setup::Stopped;
+    retireSlot(s, slot);
+
+    if (failed(di.createDevice(ctx.input, instance.guidInstance, &s.devices[slot])) ||
+        s.devices[slot] == nullptr) {
+        s.devices[slot] = nullptr;
+        diag("Failed to create\n");
+        return Setup::Skipped;
+    }
+    InputDevice* device = s.devices[slot];
+    if (failed(di.setDataFormat(device))) {
+        diag("Failed to set data format\n");
+        return Setup::Skipped;
+    }
+    const WindowHandle window = s.boundWindow.load(std::memory_order_relaxed);
+    if (ctx.rebuild) diag("hwnd is %d\n", windowAsInt(window));
+    const HResult coop = di.setCooperativeLevel(device, window, kExclusiveForeground);
+    if (failed(coop)) {
+        reportCooperativeLevelFailure(coop);
+        return Setup::Skipped;
+    }
+    s.events[slot] = s.os.createEvent(EventPurpose::Notification);
+    if (s.events[slot] == nullptr) {
+        diag("Error while creating event\n");
+        return Setup::Stopped;
+    }
+    if (failed(di.setEventNotification(device, s.events[slot]))) {
+        diag("Could not associate device with event\n");
+        return Setup::Stopped;
+    }
+    if (failed(di.acquire(device))) {
+        diag("Could not acquire mouse\n");
+        return Setup::Stopped;
+    }
+    resetSlot(s.model, slot);
+    return Setup::Counted;
+}
+
+int firstEnumerationCallback(const DeviceInstance* instance, void* reference) {
+    auto& ctx = *static_cast<EnumContext*>(reference);
+    MouseModel& model = ctx.state->model;
+    const int slot = model.slotCount.load(std::memory_order_relaxed);
+    switch (setupDevice(ctx, *instance, slot)) {
+        case Setup::Counted:
+            model.slotCount.store(slot + 1, std::memory_order_relaxed);
+            return kEnumContinue;
+        case Setup::Skipped:
+            return kEnumContinue;
+        case Setup::Stopped:
+            break;
+    }
+    return kEnumStop;
+}
+
+int rebuildCallback(const DeviceInstance* instance, void* reference) {
+    auto& ctx = *static_cast<EnumContext*>(reference);
+    InputState& s = *ctx.state;
+    if (s.rescanCounter == 0) {  // the first mouse keeps slot 0
+        s.rescanCounter = 1;
+        return kEnumContinue;
+    }
+    switch (setupDevice(ctx, *instance, s.rescanCounter)) {
+        case Setup::Counted:
+            ++s.rescanCounter;
+            return kEnumContinue;
+        case Setup::Skipped:
+            return kEnumContinue;
+        case Setup::Stopped:
+            break;
+    }
+    return kEnumStop;
+}
+
+}  // namespace
+
+void reportCooperativeLevelFailure(HResult hr) {
+    if (hr == di::kInvalidArg) {
+        diag("Invalid parameter when setting cooperative level\n");
+    } else if (hr == di::kNotInitialized) {
+        diag("Not initialized error when setting cooperative level\n");
+    } else {
+        diag("Error when setting cooperative level\n");
+    }
+}
+
+void retireSlot(InputState& s, int slot) {
+    if (InputDevice* device = s.devices[slot]) {
+        s.devices[slot] = nullptr;
+        s.di.unacquire(device);
+        s.di.release(device);
+    }
+    if (EventHandle event = s.events[slot]) {
+        s.events[slot] = nullptr;
+        s.os.closeEvent(event);
+    }
+}
+
+void firstEnumeration(InputState& s) {
+    std::lock_guard<std::mutex> lock(s.deviceLock);
+    if (s.released || s.directInput == nullptr) return;
+    EnumContext ctx{&s, s.directInput, false};
+    s.di.enumDevices(s.directInput, kDevTypeMouse, firstEnumerationCallback, &ctx,
+                     kEnumAttachedOnly);
+}
+
+void rebuildEnumeration(InputState& s) {
+    for (int slot = 1; slot < kMaxSlots; ++slot) retireSlot(s, slot);
+    s.rescanCounter = 0;
+    EnumContext ctx{&s, s.directInput, true};
+    s.di.enumDevices(s.directInput, kDevTypeMouse, rebuildCallback, &ctx, kEnumAttachedOnly);
+}
+
+}  // namespace tarnix

@@ -1,0 +1,77 @@
+#include "event_pump.h"
+
+#include "../model/event_synthesis.h"
+#include "diagnostics.h"
+#include "rescan.h"
+
+namespace tarnix {
+
+namespace {
+
+// A device that keeps reporting lost acquisition right after a successful Acquire would hold the
+// pump in one slot forever; after this many re-acquisitions in one poll it waits for the next wake.
+constexpr int kReacquiresPerRead = 3;
+
+bool isTerminated(const InputState& s) {
+    return s.terminated.load(std::memory_order_acquire) != 0;
+}
+
+void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
+    MouseState state{};
+    for (int reacquires = 0;; ++reacquires) {
+        const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);
+        if (!failed(hr)) {
+            processSample(s.model, slot, state, sink);
+            return;
+        }
+        if (hr == di::kInputLost || hr == di::kNotAcquired) {
+            if (reacquires == kReacquiresPerRead || failed(s.di.acquire(device))) return;
+            continue;
+        }
+        if (hr == di::kInvalidArg) {
+            diag("Invalid Parameter\n");
+        } else if (hr == di::kNotInitialized) {
+            diag("Not initialized\n");
+        } else if (hr == di::kPending) {
+            diag("Pending\n");
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void pollAllMice(InputState& s, MouseEventSink& sink) {
+    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_relaxed); ++slot) {
+        if (isTerminated(s)) return;
+        InputDevice* device = s.devices[slot];
+        if (device != nullptr) readMouse(s, slot, device, sink);
+    }
+    if (isTerminated(s)) return;
+    const int64_t now = s.clock.nowMs();
+    if (now - s.lastRescan > rescanIntervalMs) {
+        rescanDevices(s, sink);
+        s.lastRescan = now;
+    }
+}
+
+void runEventPump(InputState& s, MouseEventSink& sink) {
+    EventHandle handles[kMaxSlots + 1];
+    while (!isTerminated(s)) {
+        const int32_t count = s.model.slotCount.load(std::memory_order_relaxed);
+        uint32_t n = 0;
+        for (; n < static_cast<uint32_t>(count); ++n) handles[n] = s.events[n];
+        if (s.wakeEvent != nullptr) handles[n++] = s.wakeEvent;
+
+        const uint32_t r = s.os.waitForAny(n, handles);
+        if (isTerminated(s)) return;
+        if (r == kWaitFailed) {
+            // Waiting again would only fail again, at full speed.
+            diag("Waiting for mouse events failed\n");
+            return;
+        }
+        if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) pollAllMice(s, sink);
+    }
+}
+
+}  // namespace tarnix

@@ -1,0 +1,60 @@
+// What the device layer keeps: the mouse model, the device and event tables, the DirectInput
+// interface, the bound window, and the lifetime of it all.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "../model/mouse_model.h"
+#include "platform.h"
+
+namespace tarnix {
+
+constexpr int64_t rescanIntervalMs = 5000;
+
+class PlatformClock final : public Clock {
+public:
+    explicit PlatformClock(const PlatformServices& os) : os_(os) {}
+    int64_t nowMs() const override { return os_.clockMs(); }
+
+private:
+    const PlatformServices& os_;
+};
+
+struct InputState {
+    explicit InputState(const Platform& platform)
+        : di(*platform.di), os(*platform.os), clock(os), model(clock) {}
+    InputState(const InputState&) = delete;
+    InputState& operator=(const InputState&) = delete;
+
+    const DirectInput8& di;
+    const PlatformServices& os;
+    PlatformClock clock;
+    MouseModel model;
+
+    // Guards the device and event tables, and the interface, between the threads that change or
+    // walk them: setup, the rebuild of a rescan, focus regain and the release. The pump reads
+    // them without it: every writer but the release runs on the pump's own thread or before the
+    // pump starts, and the release waits until the pump has left.
+    std::mutex deviceLock;
+    InputDevice* devices[kMaxSlots] = {};
+    EventHandle events[kMaxSlots] = {};
+    InputInterface* directInput = nullptr;
+    ModuleHandle module = nullptr;
+    bool released = false;
+
+    std::atomic<WindowHandle> boundWindow{0};
+    std::atomic<int32_t> terminated{0};
+
+    // Lifetime: the library holds the state from load until terminate or unload, and a running
+    // pump holds it too; whoever lets go last releases everything.
+    std::atomic<int32_t> holders{0};
+    std::atomic<bool> pumpActive{false};
+    EventHandle wakeEvent = nullptr;
+
+    int64_t lastRescan = 0;     // pump thread, after load
+    int32_t rescanCounter = 0;  // pump thread
+};
+
+}  // namespace tarnix

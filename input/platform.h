@@ -1,0 +1,41 @@
+// The rest of what the device layer needs of its platform: event objects, the pump's wait, the
+// clock. Filled by the Windows adapter over Win32 and by the simulated input system.
+#pragma once
+
+#include <cstdint>
+
+#include "directinput8.h"
+
+namespace tarnix {
+
+enum class EventPurpose {
+    Notification,  // set by an input device when it has new state
+    Wake,          // the library's own, to wake the pump
+};
+
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+
+struct PlatformServices {
+    // An auto-reset event, not set, without name; nullptr when none can be made.
+    EventHandle (*createEvent)(EventPurpose purpose);
+    void (*setEvent)(EventHandle event);
+    void (*closeEvent)(EventHandle event);
+    // Sleeps until one of the events is set or input arrives in the thread's message queue
+    // (the classic input classes, wake mask 0xFF). Returns the index of the set event, count for
+    // queue input, kWaitFailed on failure.
+    uint32_t (*waitForAny)(uint32_t count, const EventHandle* events);
+    // Milliseconds since the library was loaded.
+    int64_t (*clockMs)();
+    // Tells the platform that an event pump starts or stops waiting on this thread.
+    void (*pumpRunning)(bool running);
+};
+
+struct Platform {
+    const DirectInput8* di;
+    const PlatformServices* os;
+};
+
+// Provided by the platform adapter that the library is linked with.
+const Platform& currentPlatform();
+
+}  // namespace tarnix

@@ -1,0 +1,133 @@
+// The native methods of ovenna.tarnix.mouse.TarnixMultiMouseEventSource.
+#include <jni.h>
+
+#include "../input/device_setup.h"
+#include "../input/event_pump.h"
+#include "../input/diagnostics.h"
+#include "../input/lifetime.h"
+#include "../input/rescan.h"
+#include "../model/slot_table.h"
+#include "java_sink.h"
+#include "source_state.h"
+#include "window_binding.h"
+
+#define TARNIX_NATIVE(name) Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_##name
+
+namespace tarnix {
+namespace {
+
+InputState& input() { return sourceState().input; }
+
+bool live() { return input().terminated.load(std::memory_order_acquire) == 0; }
+
+jint visibleMice() { return input().model.slotCount.load(std::memory_order_relaxed) - 1; }
+
+// Looks up one callback; a missing method leaves NoSuchMethodError pending, which is cleared here
+// so that no further JNI call runs under it.
+jmethodID callbackId(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+    jmethodID id = env->GetMethodID(cls, name, signature);
+    if (id == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        diag("Callback %s%s not found; no events are delivered\n", name, signature);
+        return nullptr;
+    }
+    return id;
+}
+
+bool bindCallbacks(SourceState& s, JNIEnv* env, jobject object) {
+    jclass cls = env->GetObjectClass(object);
+    if (cls == nullptr) return false;
+    s.generateMouseEventId = callbackId(env, cls, "generateMouseEvent", "(IIIIIII)V");
+    s.addDeviceId = s.generateMouseEventId ? callbackId(env, cls, "addDevice", "()V") : nullptr;
+    s.removeDeviceId = s.addDeviceId ? callbackId(env, cls, "removeDevice", "()V") : nullptr;
+    env->DeleteLocalRef(cls);
+    return s.removeDeviceId != nullptr;
+}
+
+void getEvents(JNIEnv* env, jobject object) {
+    SourceState& s = sourceState();
+    if (s.input.boundWindow.load(std::memory_order_acquire) == 0) return;
+    if (!enterPump(s.input)) return;
+    s.env = env;
+    s.object = object;
+    if (bindCallbacks(s, env, object)) {
+        JavaSink sink(s);
+        runEventPump(s.input, sink);
+    }
+    s.env = nullptr;
+    s.object = nullptr;
+    leavePump(s.input);
+}
+
+jint init(JNIEnv* env, jobject component) {
+    if (!live()) return -1;
+    const WindowHandle window = componentWindow(env, component);
+    if (window == 0) {
+        diag("No native window for the component\n");
+        return -1;
+    }
+    input().boundWindow.store(window, std::memory_order_release);
+    firstEnumeration(input());
+    return visibleMice();
+}
+
+}  // namespace
+}  // namespace tarnix
+
+using namespace tarnix;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL TARNIX_NATIVE(init)(JNIEnv* env, jobject, jobject component) {
+    return init(env, component);
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(getEvents)(JNIEnv* env, jobject self) {
+    getEvents(env, self);
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(gainedFocus)(JNIEnv*, jobject) {
+    if (live()) gainedFocus(input());
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(terminate)(JNIEnv*, jobject) {
+    terminateInput(input());
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(setLocation)(JNIEnv*, jobject, jint mouse, jint x, jint y,
+                                                  jint z) {
+    if (live()) setLocation(input().model, mouse, x, y, z);
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(setMotionConstraint__IIIIII)(JNIEnv*, jobject, jint minX,
+                                                                  jint maxX, jint minY, jint maxY,
+                                                                  jint minZ, jint maxZ) {
+    if (live()) setMotionConstraint(input().model, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(setMotionConstraint__IIIIIII)(JNIEnv*, jobject, jint mouse,
+                                                                   jint minX, jint maxX, jint minY,
+                                                                   jint maxY, jint minZ,
+                                                                   jint maxZ) {
+    if (live()) {
+        setMotionConstraint(input().model, mouse, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
+    }
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(unsetMotionConstraint__)(JNIEnv*, jobject) {
+    if (live()) unsetMotionConstraint(input().model);
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(unsetMotionConstraint__I)(JNIEnv*, jobject, jint mouse) {
+    if (live()) unsetMotionConstraint(input().model, mouse);
+}
+
+JNIEXPORT void JNICALL TARNIX_NATIVE(setClickCountTimeSpan)(JNIEnv*, jobject, jlong span) {
+    if (live()) setClickCountTimeSpan(input().model, span);
+}
+
+JNIEXPORT jlong JNICALL TARNIX_NATIVE(getClickCountTimeSpan)(JNIEnv*, jobject) {
+    return getClickCountTimeSpan(input().model);
+}
+
+}  // extern "C"

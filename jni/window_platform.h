@@ -1,0 +1,19 @@
+// The platform's part of the window binding.
+#pragma once
+
+#include <jawt.h>
+
+#include "../input/directinput8.h"
+
+namespace tarnix {
+
+using JawtGetAwtFunction = jboolean(JNICALL*)(JNIEnv*, JAWT*);
+
+// JAWT_GetAWT of the running Java runtime, or nullptr when it has none.
+JawtGetAwtFunction findJawtGetAwt();
+
+// The window to bind for a drawing surface's platform info: the parent (or owner) of the
+// component's window, else that window itself; 0 when there is none.
+WindowHandle windowToBind(const void* platformInfo);
+
+}  // namespace tarnix

@@ -1,0 +1,117 @@
+#include "event_synthesis.h"
+
+#include "slot_lock.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr int32_t kButtonBit[kButtons] = {PRIMARY_BUTTON, SECONDARY_BUTTON, THIRD_BUTTON};
+
+// 32-bit sum that wraps around instead of overflowing.
+int32_t wrappingAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// The minimum is tested first: with a minimum above the maximum every value that is not below
+// the minimum becomes the maximum.
+int32_t clampAxis(int32_t v, int32_t lo, int32_t hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+struct Position {
+    int32_t x, y, z;
+    bool operator==(const Position& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct SampleStep {
+    MouseModel& model;
+    MouseSlot& slot;
+    MouseEventSink& sink;
+    int32_t mouse;
+    Position stored;
+    Position next;
+    int32_t down[kButtons];
+
+    void send(int32_t kind, int32_t buttons, int32_t clickCount) {
+        sink.generateMouseEvent(kind, buttons, next.x, next.y, next.z, clickCount, mouse);
+    }
+
+    void emitButtons() {
+        const int64_t now = model.clock->nowMs();
+        for (int k = 0; k < kButtons; ++k) {
+            if (down[k] && !slot.buttonDown[k]) {
+                send(MOUSE_PRESSED, kButtonBit[k], 0);
+                slot.pressPos[k][0] = next.x;
+                slot.pressPos[k][1] = next.y;
+                slot.pressPos[k][2] = next.z;
+            }
+        }
+        for (int k = 0; k < kButtons; ++k) {
+            if (!slot.buttonDown[k] || down[k]) continue;
+            send(MOUSE_RELEASED, kButtonBit[k], 0);
+            const Position pressed{slot.pressPos[k][0], slot.pressPos[k][1], slot.pressPos[k][2]};
+            if (!(next == pressed)) continue;
+            const int64_t span = model.clickCountTimeSpan.load(std::memory_order_relaxed);
+            if (slot.clickCount[k] > 0 && now - slot.lastClickTime[k] < span) {
+                slot.clickCount[k] = static_cast<int32_t>(static_cast<uint32_t>(slot.clickCount[k]) + 1u);
+            } else {
+                slot.clickCount[k] = 1;
+            }
+            slot.lastClickTime[k] = now;
+            send(MOUSE_CLICKED, kButtonBit[k], slot.clickCount[k]);
+        }
+    }
+
+    void emitMotion() {
+        slot.dragging = 0;
+        if (next == stored) return;
+        int32_t held = 0;
+        for (int k = 0; k < kButtons; ++k) {
+            if (slot.buttonDown[k] && down[k]) held += kButtonBit[k];
+        }
+        if (held != 0) {
+            send(MOUSE_DRAGGED, held, 0);
+            slot.dragging = 1;
+        } else {
+            send(MOUSE_MOVED, 0, 0);
+        }
+    }
+};
+
+}  // namespace
+
+void processSample(MouseModel& model, int slotIndex, const MouseState& sample,
+                   MouseEventSink& sink) {
+    if (slotIndex < 1 || slotIndex >= kMaxSlots) return;
+    MouseSlot& slot = model.slots[slotIndex];
+    const SlotView view = readSlotView(slot);
+
+    SampleStep step{model, slot, sink, slotIndex - 1, {view.x, view.y, view.z}, {}, {}};
+    step.next = {wrappingAdd(view.x, sample.lX), wrappingAdd(view.y, sample.lY),
+                 wrappingAdd(view.z, sample.lZ)};
+    for (int k = 0; k < kButtons; ++k) step.down[k] = (sample.rgbButtons[k] & 0x80) ? 1 : 0;
+    if (view.constrained) {
+        step.next.x = clampAxis(step.next.x, view.box.minX, view.box.maxX);
+        step.next.y = clampAxis(step.next.y, view.box.minY, view.box.maxY);
+        step.next.z = clampAxis(step.next.z, view.box.minZ, view.box.maxZ);
+    }
+
+    if (slot.dragging) {
+        step.emitMotion();
+        step.emitButtons();
+    } else {
+        step.emitButtons();
+        step.emitMotion();
+    }
+
+    {
+        SlotWriteLock lock(slot);
+        storePosition(slot, step.next.x, step.next.y, step.next.z);
+    }
+    for (int k = 0; k < kButtons; ++k) slot.buttonDown[k] = step.down[k];
+}
+
+}  // namespace tarnix

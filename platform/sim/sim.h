@@ -1,0 +1,33 @@
+// The simulated input system: a process-wide world of mice behind the same DirectInput 8
+// operations and platform services that the Windows adapter implements over the real system.
+#pragma once
+
+#include <cstdint>
+
+#include "../../input/platform.h"
+
+namespace tarnix::sim {
+
+// The operation tables over the simulated world.
+const Platform& platform();
+
+// Control, as the Java class ovenna.tarnix.mouse.sim.SimulatedMice offers it.
+int plugIn();
+void unplug(int mouse);
+void move(int mouse, int32_t dx, int32_t dy, int32_t dz);
+void setButtons(int mouse, int32_t mask);
+void fail(int mouse, const char* operation, HResult hresult, int32_t times);
+int32_t calls(int mouse, const char* operation);
+int64_t window(int mouse);
+void advanceClock(int64_t ms);
+bool awaitIdle(int64_t timeoutMs);
+
+// For tests that run many cases in one process: forgets every mouse, device, event, failure and
+// count and sets the clock back to 0. No pump may be running.
+void reset();
+
+// Device objects and notification events that exist and are not yet released or closed.
+int liveDevices();
+int liveEvents();
+
+}  // namespace tarnix::sim

@@ -1,0 +1,471 @@
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../../model/mouse_model.h"
+#include "sim.h"
+
+// The opaque handle types of the operation tables are the simulation's own objects here.
+namespace tarnix {
+
+struct Event {
+    EventPurpose purpose;
+    bool set = false;
+    bool closed = false;
+};
+
+struct InputDevice {
+    int mouse;
+    bool released = false;
+    bool formatSet = false;
+    bool acquired = false;
+    int32_t dx = 0, dy = 0, dz = 0;
+    Event* event = nullptr;
+};
+
+struct InputInterface {
+    bool released = false;
+};
+
+}  // namespace tarnix
+
+namespace tarnix::sim {
+
+namespace {
+
+struct Failure {
+    HResult hresult = 0;
+    int32_t remaining = 0;  // -1: every call
+};
+
+struct Mouse {
+    bool plugged = true;
+    uint32_t buttons = 0;
+    int64_t window = 0;
+};
+
+// Counts and failures of one mouse's devices, or of the whole system (mouse -1).
+struct Ledger {
+    std::map<std::string, int32_t> calls;
+    std::map<std::string, Failure> failures;
+
+    // Counts the call and answers an injected failure, or 0.
+    HResult enter(const char* op) {
+        ++calls[op];
+        auto it = failures.find(op);
+        if (it == failures.end() || it->second.remaining == 0) return 0;
+        if (it->second.remaining > 0) --it->second.remaining;
+        return it->second.hresult;
+    }
+};
+
+struct World {
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<Mouse> mice;
+    std::vector<Ledger> ledgers;  // one per mouse
+    Ledger system;
+    std::vector<std::unique_ptr<InputDevice>> devices;
+    std::vector<std::unique_ptr<Event>> events;
+    std::vector<std::unique_ptr<InputInterface>> interfaces;
+    int64_t clock = 0;
+
+    bool pumpRunning = false;
+    bool pumpEverRan = false;
+    bool pumpWaiting = false;
+    std::vector<Event*> waitSet;
+
+    Mouse* mouse(int id) { return id >= 0 && id < int(mice.size()) ? &mice[id] : nullptr; }
+    Ledger* ledger(int id) {
+        if (id == -1) return &system;
+        return id >= 0 && id < int(ledgers.size()) ? &ledgers[id] : nullptr;
+    }
+    bool anySet(const std::vector<Event*>& set) const {
+        return std::any_of(set.begin(), set.end(), [](Event* e) { return e->set; });
+    }
+    bool idle() const {
+        if (pumpRunning) return pumpWaiting && !anySet(waitSet);
+        if (pumpEverRan) return true;
+        return std::none_of(events.begin(), events.end(), [](const std::unique_ptr<Event>& e) {
+            return e->purpose == EventPurpose::Notification && !e->closed && e->set;
+        });
+    }
+};
+
+World& world() {
+    static World* w = new World;  // outlives every thread that may still call in at exit
+    return *w;
+}
+
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "simulated input: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void signal(World& w, Event* e) {
+    if (e == nullptr) return;
+    if (e->closed) misuse("a device sets an event that was closed");
+    e->set = true;
+    w.changed.notify_all();
+}
+
+void touchDevices(World& w, int mouse, int32_t dx, int32_t dy, int32_t dz) {
+    for (auto& d : w.devices) {
+        if (d->mouse != mouse || d->released || !d->acquired) continue;
+        d->dx = static_cast<int32_t>(static_cast<uint32_t>(d->dx) + static_cast<uint32_t>(dx));
+        d->dy = static_cast<int32_t>(static_cast<uint32_t>(d->dy) + static_cast<uint32_t>(dy));
+        d->dz = static_cast<int32_t>(static_cast<uint32_t>(d->dz) + static_cast<uint32_t>(dz));
+        signal(w, d->event);
+    }
+}
+
+// Every device operation starts here: checks that the object is alive, counts the call and
+// answers an injected failure (or 0).
+HResult enterDevice(World& w, InputDevice* d, const char* op) {
+    if (d == nullptr) misuse("a device operation on no device");
+    if (d->released) misuse("a device operation on a released device");
+    return w.ledgers[d->mouse].enter(op);
+}
+
+// --- DirectInput 8 operations -------------------------------------------------------------------
+
+HResult directInput8Create(ModuleHandle, uint32_t version, InputInterface** out) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (out == nullptr) return di::kInvalidArg;
+    *out = nullptr;
+    if (HResult hr = w.system.enter("DirectInput8Create")) return hr;
+    if (version != kDirectInputVersion) return di::kInvalidArg;
+    w.interfaces.push_back(std::make_unique<InputInterface>());
+    *out = w.interfaces.back().get();
+    return di::kOk;
+}
+
+HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback callback,
+                    void* reference, uint32_t flags) {
+    World& w = world();
+    std::vector<int> attached;
+    {
+        std::lock_guard<std::mutex> lock(w.m);
+        if (input == nullptr || input->released) misuse("EnumDevices on a released interface");
+        if (HResult hr = w.system.enter("EnumDevices")) return hr;
+        if (devType != kDevTypeMouse || flags != kEnumAttachedOnly || callback == nullptr) {
+            return di::kInvalidArg;
+        }
+        for (int id = 0; id < int(w.mice.size()); ++id) {
+            if (w.mice[id].plugged) attached.push_back(id);
+        }
+    }
+    // DirectInput calls back on the enumerating thread, and the callback calls in again.
+    for (int id : attached) {
+        DeviceInstance instance{};
+        instance.guidInstance = {static_cast<uint32_t>(id), 0x7a11, 0x5e5e, {'t', 'a', 'r', 'n', 'i', 'x', 0, 1}};
+        std::snprintf(instance.instanceName, sizeof instance.instanceName, "Simulated mouse %d", id);
+        if (callback(&instance, reference) == kEnumStop) break;
+    }
+    return di::kOk;
+}
+
+HResult createDevice(InputInterface* input, const Guid& instance, InputDevice** out) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (input == nullptr || input->released) misuse("CreateDevice on a released interface");
+    if (out == nullptr) return di::kInvalidArg;
+    *out = nullptr;
+    const int id = static_cast<int>(instance.data1);
+    Mouse* mouse = w.mouse(id);
+    if (mouse == nullptr) return di::kDeviceNotReg;
+    if (HResult hr = w.ledgers[id].enter("CreateDevice")) return hr;
+    if (!mouse->plugged) return di::kDeviceNotReg;
+    auto device = std::make_unique<InputDevice>();
+    device->mouse = id;
+    w.devices.push_back(std::move(device));
+    *out = w.devices.back().get();
+    return di::kOk;
+}
+
+HResult releaseInterface(InputInterface* input) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (input == nullptr || input->released) misuse("Release of a released interface");
+    input->released = true;
+    return di::kOk;
+}
+
+HResult setDataFormat(InputDevice* d) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "SetDataFormat")) return hr;
+    if (d->acquired) return di::kAcquired;
+    d->formatSet = true;
+    return di::kOk;
+}
+
+HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "SetCooperativeLevel")) return hr;
+    if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
+    w.mice[d->mouse].window = static_cast<int64_t>(window);
+    return di::kOk;
+}
+
+HResult setEventNotification(InputDevice* d, EventHandle event) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "SetEventNotification")) return hr;
+    if (d->acquired) return di::kAcquired;
+    if (event != nullptr && event->closed) misuse("SetEventNotification with a closed event");
+    d->event = event;
+    return di::kOk;
+}
+
+HResult acquire(InputDevice* d) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "Acquire")) return hr;
+    if (!w.mice[d->mouse].plugged) return di::kUnplugged;
+    if (!d->formatSet) return di::kInvalidArg;
+    if (!d->acquired) {
+        d->acquired = true;
+        d->dx = d->dy = d->dz = 0;
+    }
+    return di::kOk;
+}
+
+HResult unacquire(InputDevice* d) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "Unacquire")) return hr;
+    const bool was = d->acquired;
+    d->acquired = false;
+    return was ? di::kOk : 1;  // DI_NOEFFECT
+}
+
+HResult release(InputDevice* d) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "Release")) return hr;
+    d->released = true;
+    d->acquired = false;
+    d->event = nullptr;
+    return di::kOk;
+}
+
+HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (HResult hr = enterDevice(w, d, "GetDeviceState")) return hr;
+    if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
+    if (!d->formatSet) return di::kNotInitialized;
+    if (!w.mice[d->mouse].plugged) return di::kInputLost;
+    if (!d->acquired) return di::kNotAcquired;
+    MouseState s{};
+    s.lX = d->dx;
+    s.lY = d->dy;
+    s.lZ = d->dz;
+    const uint32_t buttons = w.mice[d->mouse].buttons;
+    for (int k = 0; k < 4; ++k) s.rgbButtons[k] = (buttons >> k) & 1u ? 0x80 : 0;
+    std::memcpy(state, &s, sizeof s);
+    d->dx = d->dy = d->dz = 0;
+    return di::kOk;
+}
+
+// --- Platform services ----------------------------------------------------------------------------
+
+EventHandle createEvent(EventPurpose purpose) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (purpose == EventPurpose::Notification && w.system.enter("CreateEvent") != 0) return nullptr;
+    w.events.push_back(std::make_unique<Event>());
+    w.events.back()->purpose = purpose;
+    return w.events.back().get();
+}
+
+void setEvent(EventHandle e) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    signal(w, e);
+}
+
+void closeEvent(EventHandle e) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (e == nullptr || e->closed) misuse("an event closed twice");
+    if (w.pumpWaiting && std::find(w.waitSet.begin(), w.waitSet.end(), e) != w.waitSet.end()) {
+        misuse("an event closed while the pump waits on it");
+    }
+    if (e->purpose == EventPurpose::Notification) ++w.system.calls["CloseHandle"];
+    e->closed = true;
+    w.changed.notify_all();
+}
+
+uint32_t waitForAny(uint32_t count, const EventHandle* handles) {
+    World& w = world();
+    std::unique_lock<std::mutex> lock(w.m);
+    w.waitSet.assign(handles, handles + count);
+    for (Event* e : w.waitSet) {
+        if (e == nullptr || e->closed) misuse("a wait on a closed event");
+    }
+    w.pumpWaiting = true;
+    w.changed.notify_all();
+    for (;;) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (w.waitSet[i]->set) {
+                w.waitSet[i]->set = false;  // auto-reset
+                w.pumpWaiting = false;
+                w.changed.notify_all();
+                return i;
+            }
+        }
+        w.changed.wait(lock);
+    }
+}
+
+int64_t clockMs() {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    return w.clock;
+}
+
+void pumpRunning(bool running) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.pumpRunning = running;
+    w.pumpEverRan = w.pumpEverRan || running;
+    if (!running) w.waitSet.clear();
+    w.changed.notify_all();
+}
+
+const DirectInput8 kDirectInput8 = {
+    directInput8Create, enumDevices, createDevice, releaseInterface, setDataFormat,
+    setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
+};
+
+const PlatformServices kServices = {
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning,
+};
+
+const Platform kPlatform = {&kDirectInput8, &kServices};
+
+}  // namespace
+
+const Platform& platform() { return kPlatform; }
+
+int plugIn() {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.mice.emplace_back();
+    w.ledgers.emplace_back();
+    return int(w.mice.size()) - 1;
+}
+
+void unplug(int id) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Mouse* mouse = w.mouse(id);
+    if (mouse == nullptr) return;
+    mouse->plugged = false;
+    for (auto& d : w.devices) {
+        if (d->mouse == id) d->acquired = false;
+    }
+}
+
+void move(int id, int32_t dx, int32_t dy, int32_t dz) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Mouse* mouse = w.mouse(id);
+    if (mouse == nullptr || !mouse->plugged) return;
+    touchDevices(w, id, dx, dy, dz);
+}
+
+void setButtons(int id, int32_t mask) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Mouse* mouse = w.mouse(id);
+    if (mouse == nullptr || !mouse->plugged) return;
+    mouse->buttons = static_cast<uint32_t>(mask) & 0xFu;
+    touchDevices(w, id, 0, 0, 0);
+}
+
+void fail(int id, const char* operation, HResult hresult, int32_t times) {
+    if (operation == nullptr) return;
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Ledger* ledger = w.ledger(id);
+    if (ledger == nullptr) return;
+    ledger->failures[operation] = Failure{hresult, times};
+}
+
+int32_t calls(int id, const char* operation) {
+    if (operation == nullptr) return 0;
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Ledger* ledger = w.ledger(id);
+    if (ledger == nullptr) return 0;
+    auto it = ledger->calls.find(operation);
+    return it == ledger->calls.end() ? 0 : it->second;
+}
+
+int64_t window(int id) {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    Mouse* mouse = w.mouse(id);
+    return mouse == nullptr ? 0 : mouse->window;
+}
+
+void advanceClock(int64_t ms) {
+    if (ms <= 0) return;  // the clock never runs backwards
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.clock += ms;
+}
+
+bool awaitIdle(int64_t timeoutMs) {
+    World& w = world();
+    std::unique_lock<std::mutex> lock(w.m);
+    return w.changed.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0)),
+                              [&w] { return w.idle(); });
+}
+
+void reset() {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (w.pumpRunning) misuse("reset while a pump runs");
+    w.mice.clear();
+    w.ledgers.clear();
+    w.system = Ledger{};
+    w.devices.clear();
+    w.events.clear();
+    w.interfaces.clear();
+    w.clock = 0;
+    w.pumpEverRan = false;
+    w.pumpWaiting = false;
+    w.waitSet.clear();
+}
+
+int liveDevices() {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    return int(std::count_if(w.devices.begin(), w.devices.end(),
+                             [](const std::unique_ptr<InputDevice>& d) { return !d->released; }));
+}
+
+int liveEvents() {
+    World& w = world();
+    std::lock_guard<std::mutex> lock(w.m);
+    return int(std::count_if(w.events.begin(), w.events.end(), [](const std::unique_ptr<Event>& e) {
+        return e->purpose == EventPurpose::Notification && !e->closed;
+    }));
+}
+
+}  // namespace tarnix::sim
