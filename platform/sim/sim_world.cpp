@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,11 @@ struct Ledger {
     std::map<std::string, int32_t> calls;
     std::map<std::string, Failure> failures;
 
-    // Counts the call and answers an injected failure, or 0.
-    HResult enter(const char* op) {
+    // Counts the call and answers the result of an injected failure, if one is due.
+    std::optional<HResult> enter(const char* op) {
         ++calls[op];
         auto it = failures.find(op);
-        if (it == failures.end() || it->second.remaining == 0) return 0;
+        if (it == failures.end() || it->second.remaining == 0) return std::nullopt;
         if (it->second.remaining > 0) --it->second.remaining;
         return it->second.hresult;
     }
@@ -129,8 +130,8 @@ void touchDevices(World& w, int mouse, int32_t dx, int32_t dy, int32_t dz) {
 }
 
 // Every device operation starts here: checks that the object is alive, counts the call and
-// answers an injected failure (or 0).
-HResult enterDevice(World& w, InputDevice* d, const char* op) {
+// answers an injected failure, if one is due.
+std::optional<HResult> enterDevice(World& w, InputDevice* d, const char* op) {
     if (d == nullptr) misuse("a device operation on no device");
     if (d->released) misuse("a device operation on a released device");
     return w.ledgers[d->mouse].enter(op);
@@ -143,7 +144,7 @@ HResult directInput8Create(ModuleHandle, uint32_t version, InputInterface** out)
     std::lock_guard<std::mutex> lock(w.m);
     if (out == nullptr) return di::kInvalidArg;
     *out = nullptr;
-    if (HResult hr = w.system.enter("DirectInput8Create")) return hr;
+    if (auto hr = w.system.enter("DirectInput8Create")) return *hr;
     if (version != kDirectInputVersion) return di::kInvalidArg;
     w.interfaces.push_back(std::make_unique<InputInterface>());
     *out = w.interfaces.back().get();
@@ -157,7 +158,7 @@ HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback
     {
         std::lock_guard<std::mutex> lock(w.m);
         if (input == nullptr || input->released) misuse("EnumDevices on a released interface");
-        if (HResult hr = w.system.enter("EnumDevices")) return hr;
+        if (auto hr = w.system.enter("EnumDevices")) return *hr;
         if (devType != kDevTypeMouse || flags != kEnumAttachedOnly || callback == nullptr) {
             return di::kInvalidArg;
         }
@@ -184,7 +185,7 @@ HResult createDevice(InputInterface* input, const Guid& instance, InputDevice** 
     const int id = static_cast<int>(instance.data1);
     Mouse* mouse = w.mouse(id);
     if (mouse == nullptr) return di::kDeviceNotReg;
-    if (HResult hr = w.ledgers[id].enter("CreateDevice")) return hr;
+    if (auto hr = w.ledgers[id].enter("CreateDevice")) return *hr;
     if (!mouse->plugged) return di::kDeviceNotReg;
     auto device = std::make_unique<InputDevice>();
     device->mouse = id;
@@ -204,7 +205,7 @@ HResult releaseInterface(InputInterface* input) {
 HResult setDataFormat(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "SetDataFormat")) return hr;
+    if (auto hr = enterDevice(w, d, "SetDataFormat")) return *hr;
     if (d->acquired) return di::kAcquired;
     d->formatSet = true;
     return di::kOk;
@@ -213,7 +214,7 @@ HResult setDataFormat(InputDevice* d) {
 HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "SetCooperativeLevel")) return hr;
+    if (auto hr = enterDevice(w, d, "SetCooperativeLevel")) return *hr;
     if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
     w.mice[d->mouse].window = static_cast<int64_t>(window);
     return di::kOk;
@@ -222,7 +223,7 @@ HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags)
 HResult setEventNotification(InputDevice* d, EventHandle event) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "SetEventNotification")) return hr;
+    if (auto hr = enterDevice(w, d, "SetEventNotification")) return *hr;
     if (d->acquired) return di::kAcquired;
     if (event != nullptr && event->closed) misuse("SetEventNotification with a closed event");
     d->event = event;
@@ -232,7 +233,7 @@ HResult setEventNotification(InputDevice* d, EventHandle event) {
 HResult acquire(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "Acquire")) return hr;
+    if (auto hr = enterDevice(w, d, "Acquire")) return *hr;
     if (!w.mice[d->mouse].plugged) return di::kUnplugged;
     if (!d->formatSet) return di::kInvalidArg;
     if (!d->acquired) {
@@ -245,7 +246,7 @@ HResult acquire(InputDevice* d) {
 HResult unacquire(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "Unacquire")) return hr;
+    if (auto hr = enterDevice(w, d, "Unacquire")) return *hr;
     const bool was = d->acquired;
     d->acquired = false;
     return was ? di::kOk : 1;  // DI_NOEFFECT
@@ -254,7 +255,7 @@ HResult unacquire(InputDevice* d) {
 HResult release(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "Release")) return hr;
+    if (auto hr = enterDevice(w, d, "Release")) return *hr;
     d->released = true;
     d->acquired = false;
     d->event = nullptr;
@@ -264,7 +265,7 @@ HResult release(InputDevice* d) {
 HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (HResult hr = enterDevice(w, d, "GetDeviceState")) return hr;
+    if (auto hr = enterDevice(w, d, "GetDeviceState")) return *hr;
     if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
     if (!d->formatSet) return di::kNotInitialized;
     if (!w.mice[d->mouse].plugged) return di::kInputLost;
@@ -285,7 +286,7 @@ HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
 EventHandle createEvent(EventPurpose purpose) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (purpose == EventPurpose::Notification && w.system.enter("CreateEvent") != 0) return nullptr;
+    if (purpose == EventPurpose::Notification && w.system.enter("CreateEvent")) return nullptr;
     w.events.push_back(std::make_unique<Event>());
     w.events.back()->purpose = purpose;
     return w.events.back().get();

@@ -1,0 +1,104 @@
+// processSample alone: ns per sample for the kinds of samples a mouse sends.
+#include <benchmark/benchmark.h>
+
+#include "model/event_synthesis.h"
+#include "model/slot_table.h"
+
+namespace {
+
+using namespace tarnix;
+
+class FixedClock final : public Clock {
+public:
+    int64_t nowMs() const override { return now; }
+    int64_t now = 0;
+};
+
+class CountingSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        ++events;
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+    int64_t events = 0;
+};
+
+MouseState state(int32_t dx, int32_t dy, bool primary) {
+    MouseState s{dx, dy, 0, {}};
+    s.rgbButtons[0] = primary ? 0x80 : 0;
+    return s;
+}
+
+struct Bench {
+    Bench() {
+        model.slotCount = kMaxSlots;
+        for (int slot = 0; slot < kMaxSlots; ++slot) resetSlot(model, slot);
+    }
+    FixedClock clock;
+    MouseModel model{clock};
+    CountingSink sink;
+};
+
+void finish(benchmark::State& st, const Bench& b, int64_t samples) {
+    st.SetItemsProcessed(samples);
+    st.counters["events/sample"] = benchmark::Counter(double(b.sink.events) / double(samples));
+}
+
+void BM_MotionSample(benchmark::State& st) {
+    Bench b;
+    const MouseState s = state(1, -1, false);
+    for (auto _ : st) processSample(b.model, 1, s, b.sink);
+    finish(st, b, st.iterations());
+}
+BENCHMARK(BM_MotionSample);
+
+// One press sample and one release sample at the same place: pressed, released, clicked.
+void BM_PressReleaseClick(benchmark::State& st) {
+    Bench b;
+    const MouseState down = state(0, 0, true);
+    const MouseState up = state(0, 0, false);
+    for (auto _ : st) {
+        processSample(b.model, 1, down, b.sink);
+        processSample(b.model, 1, up, b.sink);
+        b.clock.now += 1000;
+    }
+    finish(st, b, 2 * st.iterations());
+}
+BENCHMARK(BM_PressReleaseClick);
+
+void BM_DragSample(benchmark::State& st) {
+    Bench b;
+    processSample(b.model, 1, state(0, 0, true), b.sink);
+    const MouseState s = state(2, 1, true);
+    for (auto _ : st) processSample(b.model, 1, s, b.sink);
+    finish(st, b, st.iterations());
+}
+BENCHMARK(BM_DragSample);
+
+// Every visible slot in turn, as one poll of 24 moving mice does.
+void BM_AllVisibleSlots(benchmark::State& st) {
+    Bench b;
+    const MouseState s = state(1, 1, false);
+    for (auto _ : st) {
+        for (int slot = 1; slot < kMaxSlots; ++slot) processSample(b.model, slot, s, b.sink);
+    }
+    finish(st, b, st.iterations() * (kMaxSlots - 1));
+}
+BENCHMARK(BM_AllVisibleSlots);
+
+void BM_ConstrainedMotion(benchmark::State& st) {
+    Bench b;
+    setMotionConstraint(b.model, ConstraintBox{0, 1000, 0, 1000, 0, 0});
+    const MouseState s = state(3, 0, false);
+    int i = 0;
+    for (auto _ : st) {
+        processSample(b.model, 1, ++i % 512 < 256 ? s : state(-3, 0, false), b.sink);
+    }
+    finish(st, b, st.iterations());
+}
+BENCHMARK(BM_ConstrainedMotion);
+
+}  // namespace
+
+BENCHMARK_MAIN();

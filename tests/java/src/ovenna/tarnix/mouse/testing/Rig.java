@@ -1,0 +1,183 @@
+package ovenna.tarnix.mouse.testing;
+
+import java.awt.Canvas;
+import java.awt.EventQueue;
+import java.awt.Frame;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
+
+import ovenna.tarnix.mouse.MouseDeviceListener;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+/**
+ * A scenario's world inside a child JVM: simulated mice, a real AWT frame with a canvas, the
+ * natives on a bare host object, and a record of every callback with the thread it came on.
+ */
+public final class Rig {
+    static {
+        System.loadLibrary("tarnixsim");
+    }
+
+    public static final String PUMP_THREAD = "tarnix pump";
+    /** An odd size, so that the canvas's X window is told from every other by its geometry. */
+    public static final int CANVAS_WIDTH = 123;
+    public static final int CANVAS_HEIGHT = 77;
+
+    public final Natives natives;
+    private Frame frame;
+    private Canvas canvas;
+    private Thread pump;
+    private final LinkedBlockingQueue<String> calls = new LinkedBlockingQueue<>();
+    private final List<String> offPumpCalls = new ArrayList<>();
+
+    /** A rig whose library is loaded, with no mouse plugged in yet. */
+    public Rig() {
+        natives = new Natives();
+        natives.source.addMultiMouseListener(new MultiMouseListener() {
+            @Override
+            public void mouseEvent(MultiMouseEvent e) {
+                record(e.getKind() + " " + e.getButtons() + " " + e.getX() + " " + e.getY() + " " + e.getZ()
+                        + " " + e.getClickCount() + " " + e.getMouse());
+            }
+        });
+        natives.source.addMouseDeviceListener(new MouseDeviceListener() {
+            @Override
+            public void mouseAdded(int count) {
+                record("addDevice");
+            }
+
+            @Override
+            public void mouseRemoved(int count) {
+                record("removeDevice");
+            }
+        });
+    }
+
+    private void record(String call) {
+        if (!Thread.currentThread().getName().equals(PUMP_THREAD)) {
+            synchronized (offPumpCalls) {
+                offPumpCalls.add(call);
+            }
+        }
+        calls.add(call);
+    }
+
+    /** Plugs in n simulated mice; returns the id of the first. */
+    public static int plugIn(int n) {
+        int first = -1;
+        for (int i = 0; i < n; i++) {
+            int id = SimulatedMice.plugIn();
+            if (first < 0) first = id;
+        }
+        return first;
+    }
+
+    /** Shows a frame with a canvas and returns the canvas, once it has its native window. */
+    public Canvas canvas() {
+        if (canvas == null) {
+            onEdt(() -> {
+                frame = new Frame("tarnixmouse test");
+                frame.setLayout(null);
+                frame.setSize(CANVAS_WIDTH + 200, CANVAS_HEIGHT + 150);
+                canvas = new Canvas();
+                canvas.setBounds(40, 60, CANVAS_WIDTH, CANVAS_HEIGHT);
+                frame.add(canvas);
+                frame.setVisible(true);
+            });
+        }
+        return canvas;
+    }
+
+    /** The frame of {@link #canvas()}. */
+    public Frame frame() {
+        canvas();
+        return frame;
+    }
+
+    /** init with the canvas. */
+    public int init() {
+        return natives.init(canvas());
+    }
+
+    /** Starts getEvents on a thread of its own, as the host class does. */
+    public Thread startPump() {
+        pump = new Thread(natives::getEvents, PUMP_THREAD);
+        pump.setDaemon(true);
+        pump.start();
+        return pump;
+    }
+
+    public Thread pump() {
+        return pump;
+    }
+
+    /** Waits until the pump has dealt with everything that is pending. */
+    public static void awaitIdle() {
+        assertTrue(SimulatedMice.awaitIdle(10_000), "the pump did not become idle");
+    }
+
+    /** Every callback recorded so far, removed from the record. */
+    public List<String> takeCalls() {
+        List<String> out = new ArrayList<>();
+        calls.drainTo(out);
+        return out;
+    }
+
+    /** Waits for the next callback. */
+    public String nextCall() throws InterruptedException {
+        String c = calls.poll(10, TimeUnit.SECONDS);
+        assertTrue(c != null, "no callback came");
+        return c;
+    }
+
+    /** Callbacks that came on a thread other than the pump. */
+    public List<String> offPumpCalls() {
+        synchronized (offPumpCalls) {
+            return new ArrayList<>(offPumpCalls);
+        }
+    }
+
+    /** A callback as recorded: kind, buttons, x, y, z, click count, mouse. */
+    public static String event(int kind, int buttons, int x, int y, int z, int clicks, int mouse) {
+        return kind + " " + buttons + " " + x + " " + y + " " + z + " " + clicks + " " + mouse;
+    }
+
+    /** Waits for the pump thread to end. */
+    public void joinPump() throws InterruptedException {
+        pump.join(10_000);
+        assertTrue(!pump.isAlive(), "getEvents did not return");
+    }
+
+    /** Prints a line of the test's own on standard output, told apart from the library's. */
+    public static void say(String line) {
+        System.out.println("test: " + line);
+    }
+
+    public static void onEdt(Runnable r) {
+        AtomicReference<Throwable> failure = new AtomicReference<>();
+        try {
+            EventQueue.invokeAndWait(() -> {
+                try {
+                    r.run();
+                } catch (Throwable t) {
+                    failure.set(t);
+                }
+            });
+        } catch (Exception e) {
+            throw new AssertionError(e);
+        }
+        if (failure.get() != null) throw new AssertionError(failure.get());
+    }
+
+    public static void assertCalls(List<String> expected, List<String> actual) {
+        assertEquals(expected, actual);
+    }
+}
