@@ -20,12 +20,10 @@ int windowAsInt(WindowHandle window) {
     return static_cast<int>(static_cast<uint32_t>(window));
 }
 
-Setup setupDevice(EnumContext& ctx, const DeviceInstance& instance, int slot) {
+// The eight steps of one mouse's setup into its slot.
+Setup configureDevice(EnumContext& ctx, const DeviceInstance& instance, int slot) {
     InputState& s = *ctx.state;
     const DirectInput8& di = s.di;
-    if (slot < 0 || slot >= kMaxSlots) return Setup::Stopped;
-    retireSlot(s, slot);
-
     if (failed(di.createDevice(ctx.input, instance.guidInstance, &s.devices[slot])) ||
         s.devices[slot] == nullptr) {
         s.devices[slot] = nullptr;
@@ -59,6 +57,15 @@ Setup setupDevice(EnumContext& ctx, const DeviceInstance& instance, int slot) {
     }
     resetSlot(s.model, slot);
     return Setup::Counted;
+}
+
+// A mouse that fails takes back what it made: nothing half set up stays behind in the slot.
+Setup setupDevice(EnumContext& ctx, const DeviceInstance& instance, int slot) {
+    if (slot < 0 || slot >= kMaxSlots) return Setup::Stopped;
+    retireSlot(*ctx.state, slot);
+    const Setup result = configureDevice(ctx, instance, slot);
+    if (result != Setup::Counted) retireSlot(*ctx.state, slot);
+    return result;
 }
 
 int firstEnumerationCallback(const DeviceInstance* instance, void* reference) {

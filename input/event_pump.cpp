@@ -16,6 +16,27 @@ bool isTerminated(const InputState& s) {
     return s.terminated.load(std::memory_order_acquire) != 0;
 }
 
+// After terminate nothing more goes out, also not the rest of a sample in delivery: a callback
+// may have been the one that terminated.
+class LiveSink final : public MouseEventSink {
+public:
+    LiveSink(const InputState& s, MouseEventSink& out) : s_(s), out_(out) {}
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z,
+                            int32_t clickCount, int32_t mouse) override {
+        if (!isTerminated(s_)) out_.generateMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+    }
+    void addDevice() override {
+        if (!isTerminated(s_)) out_.addDevice();
+    }
+    void removeDevice() override {
+        if (!isTerminated(s_)) out_.removeDevice();
+    }
+
+private:
+    const InputState& s_;
+    MouseEventSink& out_;
+};
+
 void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
     MouseState state{};
     for (int reacquires = 0;; ++reacquires) {
@@ -55,7 +76,8 @@ void pollAllMice(InputState& s, MouseEventSink& sink) {
     }
 }
 
-void runEventPump(InputState& s, MouseEventSink& sink) {
+void runEventPump(InputState& s, MouseEventSink& out) {
+    LiveSink sink(s, out);
     EventHandle handles[kMaxSlots + 1];
     while (!isTerminated(s)) {
         const int32_t count = s.model.slotCount.load(std::memory_order_relaxed);

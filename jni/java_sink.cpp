@@ -2,11 +2,6 @@
 
 namespace tarnix {
 
-// After terminate no Java reference is used again, also for the rest of a sample in delivery.
-bool JavaSink::callable() const {
-    return state_.input.terminated.load(std::memory_order_acquire) == 0;
-}
-
 // A callback that throws must not leave its exception pending under the next JNI call. The first
 // one is described on standard error; later ones are only cleared, so that a listener that fails
 // on every event does not flood the output.
@@ -22,7 +17,6 @@ void JavaSink::afterCall() {
 
 void JavaSink::generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z,
                                   int32_t clickCount, int32_t mouse) {
-    if (!callable()) return;
     jvalue args[7];
     args[0].i = kind;
     args[1].i = buttons;
@@ -36,13 +30,11 @@ void JavaSink::generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int3
 }
 
 void JavaSink::addDevice() {
-    if (!callable()) return;
     state_.env->CallVoidMethod(state_.object, state_.addDeviceId);
     afterCall();
 }
 
 void JavaSink::removeDevice() {
-    if (!callable()) return;
     state_.env->CallVoidMethod(state_.object, state_.removeDeviceId);
     afterCall();
 }

@@ -18,7 +18,6 @@ public:
     void removeDevice() override;
 
 private:
-    bool callable() const;
     void afterCall();
 
     SourceState& state_;

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "input_fixture.h"
+
+namespace tarnix::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Rescan : public InputFixture {
+protected:
+    // A poll that is due: motion of the given visible mouse after more than five seconds.
+    void duePoll(int simMouse) {
+        sim::advanceClock(rescanIntervalMs + 1);
+        sim::move(simMouse, 1, 0, 0);
+        idle();
+    }
+    std::string hwndLine() const { return "hwnd is " + std::to_string(int(kWindow)) + "\n"; }
+};
+
+TEST_F(Rescan, AMousePluggedInIsAnnouncedOnceAndEveryPositionStartsAgain) {
+    ASSERT_EQ(init(2), 1);
+    startPump();
+    sim::move(1, 10, 10, 0);
+    idle();
+    sink.take();
+    sim::plugIn();
+    ::testing::internal::CaptureStdout();
+    duePoll(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), hwndLine() + hwndLine());
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_MOVED, 0, 11, 10, 0, 0, 0), "addDevice"}));
+    EXPECT_EQ(slotCount(), 3);
+    sim::move(1, 1, 0, 0);
+    idle();
+    EXPECT_EQ(sink.take(), Calls{event(MOUSE_MOVED, 0, 1, 0, 0, 0, 0)});
+    // The replaced devices and events are gone; slot 0 kept its own.
+    EXPECT_EQ(sim::calls(0, "Release"), 0);
+    EXPECT_EQ(sim::calls(1, "Release"), 1);
+    EXPECT_EQ(sim::liveDevices(), 3);
+    EXPECT_EQ(sim::liveEvents(), 3);
+}
+
+TEST_F(Rescan, TwoMiceUnpluggedAtOnceAreTwoRemovals) {
+    ASSERT_EQ(init(4), 3);
+    startPump();
+    sim::unplug(2);
+    sim::unplug(3);
+    ::testing::internal::CaptureStdout();
+    duePoll(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), hwndLine());
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_MOVED, 0, 1, 0, 0, 0, 0), "removeDevice", "removeDevice"}));
+    EXPECT_EQ(slotCount(), 2);
+    EXPECT_EQ(sim::calls(-1, "EnumDevices"), 3);  // init, count, one rebuild
+}
+
+TEST_F(Rescan, AllMiceUnpluggedRemoveEverySlotAndNoRescanFollows) {
+    ASSERT_EQ(init(3), 2);
+    startPump();
+    sim::advanceClock(rescanIntervalMs + 1);
+    for (int m = 0; m < 3; ++m) sim::unplug(m);
+    // The failed read of an unplugged mouse still ends a poll, which runs the rescan.
+    state.os.setEvent(state.events[1]);
+    idle();
+    EXPECT_EQ(sink.take(), (Calls{"removeDevice", "removeDevice", "removeDevice"}));
+    EXPECT_EQ(slotCount(), 0);
+    const int enums = sim::calls(-1, "EnumDevices");
+    sim::advanceClock(10 * rescanIntervalMs);
+    sim::plugIn();
+    sim::move(3, 1, 1, 0);
+    idle();
+    EXPECT_EQ(sim::calls(-1, "EnumDevices"), enums);
+    EXPECT_EQ(sim::calls(3, "CreateDevice"), 0);
+}
+
+TEST_F(Rescan, AMouseThatAlwaysFailsSetupIsRebuiltEachTimeWithoutCallbackOrLeak) {
+    ASSERT_EQ(init(2), 1);
+    startPump();
+    const int bad = sim::plugIn();
+    sim::fail(bad, "SetDataFormat", kEFail, -1);
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i) duePoll(1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(slotCount(), 2);
+    EXPECT_EQ(sim::calls(bad, "CreateDevice"), 20);
+    EXPECT_EQ(sim::calls(bad, "Release"), 20);
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), 21);
+    EXPECT_EQ(sim::calls(1, "Release"), 20);
+    EXPECT_EQ(sim::liveDevices(), 2);
+    EXPECT_EQ(sim::liveEvents(), 2);
+    for (const std::string& call : sink.take()) {
+        EXPECT_NE(call, "addDevice");
+        EXPECT_NE(call, "removeDevice");
+    }
+    EXPECT_NE(out.find("Failed to set data format\n"), std::string::npos);
+}
+
+TEST_F(Rescan, AnUnchangedCountChangesNothing) {
+    ASSERT_EQ(init(3), 2);
+    startPump();
+    sim::unplug(2);
+    sim::plugIn();  // one swapped for another
+    duePoll(1);
+    EXPECT_EQ(sink.take(), Calls{event(MOUSE_MOVED, 0, 1, 0, 0, 0, 0)});
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), 1);
+}
+
+// With more mice attached than the tables hold, the count that can be configured is what counts:
+// the slots are not rebuilt at every rescan.
+TEST_F(Rescan, MiceBeyondTheTablesAreNoChange) {
+    ASSERT_EQ(init(30), kMaxSlots - 1);
+    startPump();
+    duePoll(1);
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), 1);
+    EXPECT_EQ(slotCount(), kMaxSlots);
+}
+
+TEST_F(Rescan, GainedFocusBindsAndAcquiresEverySlotFromSlot0) {
+    ASSERT_EQ(init(3), 2);
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(sim::calls(m, "SetCooperativeLevel"), 1);
+        EXPECT_EQ(sim::calls(m, "Acquire"), 1);
+    }
+    sim::fail(1, "SetCooperativeLevel", di::kNotInitialized, 1);
+    ::testing::internal::CaptureStdout();
+    gainedFocus(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Not initialized error when setting cooperative level\n");
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(sim::calls(m, "SetCooperativeLevel"), 2) << "mouse " << m;
+        EXPECT_EQ(sim::calls(m, "Acquire"), 2) << "mouse " << m;
+        EXPECT_EQ(sim::window(m), int64_t{kWindow});
+    }
+}
+
+TEST_F(Rescan, GainedFocusBeforeInitAndAfterTerminateDoesNothing) {
+    sim::plugIn();
+    gainedFocus(state);
+    EXPECT_EQ(sim::calls(0, "SetCooperativeLevel"), 0);
+    state.boundWindow = kWindow;
+    firstEnumeration(state);
+    terminateInput(state);
+    gainedFocus(state);
+    EXPECT_EQ(sim::calls(0, "SetCooperativeLevel"), 1);
+}
+
+// Mice come and go while others move and other threads call gainedFocus and settings: no crash,
+// no device used after its release (the simulation aborts on that), every callback on the pump
+// thread, nothing leaked at the end.
+TEST_F(Rescan, SurvivesHotPlugBesideFocusAndSettings) {
+    ASSERT_EQ(init(4), 3);
+    std::atomic<int> offThread{0};
+    std::thread::id pumpThread;
+    std::atomic<bool> known{false};
+    sink.onEvent = [&] {
+        if (!known.exchange(true)) pumpThread = std::this_thread::get_id();
+        if (std::this_thread::get_id() != pumpThread) ++offThread;
+    };
+    startPump();
+    std::atomic<bool> stop{false};
+    std::thread focus([&] {
+        while (!stop) {
+            gainedFocus(state);
+            setMotionConstraint(state.model, ConstraintBox{-50, 50, -50, 50, 0, 0});
+            unsetMotionConstraint(state.model);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<int> plugged{0, 1, 2, 3};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 40; ++round) {
+        if (round % 3 == 0) {
+            plugged.push_back(sim::plugIn());
+        } else if (plugged.size() > 2) {
+            sim::unplug(plugged[1 + round % (plugged.size() - 1)]);
+            plugged.erase(plugged.begin() + 1 + round % (plugged.size() - 1));
+        }
+        sim::advanceClock(rescanIntervalMs + 1);
+        for (int m : plugged) {
+            sim::move(m, 1, -1, 0);
+            sim::setButtons(m, round & 1);
+        }
+        idle();
+    }
+    stop = true;
+    focus.join();
+    ::testing::internal::GetCapturedStdout();
+    terminateInput(state);
+    joinPump();
+    EXPECT_EQ(offThread, 0);
+    EXPECT_EQ(sim::liveDevices(), 0);
+    EXPECT_EQ(sim::liveEvents(), 0);
+}
+
+}  // namespace
+}  // namespace tarnix::testing
