@@ -40,6 +40,15 @@ public final class Rig {
 
     /** A rig whose library is loaded, with no mouse plugged in yet. */
     public Rig() {
+        this(true);
+    }
+
+    /** A rig that loads the library only when asked to. */
+    public Rig(boolean loadLibrary) {
+        if (!loadLibrary) {
+            natives = null;
+            return;
+        }
         natives = new Natives();
         natives.source.addMultiMouseListener(new MultiMouseListener() {
             @Override
@@ -70,12 +79,15 @@ public final class Rig {
         calls.add(call);
     }
 
+    private static int plugged;
+
     /** Plugs in n simulated mice; returns the id of the first. */
-    public static int plugIn(int n) {
+    public static synchronized int plugIn(int n) {
         int first = -1;
         for (int i = 0; i < n; i++) {
             int id = SimulatedMice.plugIn();
             if (first < 0) first = id;
+            plugged = id + 1;
         }
         return first;
     }
@@ -107,11 +119,21 @@ public final class Rig {
         return natives.init(canvas());
     }
 
-    /** Starts getEvents on a thread of its own, as the host class does. */
+    /**
+     * Starts getEvents on a thread of its own, as the host class does, and returns once it waits:
+     * a change of every mouse, which reports nothing, is left for it to take in first, so that
+     * awaitIdle cannot answer before the pump runs.
+     */
     public Thread startPump() {
         pump = new Thread(natives::getEvents, PUMP_THREAD);
         pump.setDaemon(true);
         pump.start();
+        int mice;
+        synchronized (Rig.class) {
+            mice = plugged;
+        }
+        for (int m = 0; m < mice; m++) SimulatedMice.move(m, 0, 0, 0);
+        awaitIdle();
         return pump;
     }
 
