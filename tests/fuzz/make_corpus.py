@@ -12,9 +12,9 @@ SAMPLE, CLOCK, SET_LOCATION, CONSTRAIN, CONSTRAIN_ALL, UNCONSTRAIN, UNCONSTRAIN_
     SET_SPAN, GET_SPAN, ADD_DEVICE, RESCAN, SAMPLE_NESTED, SLOT_COUNT = range(13)
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
-VALUE_SPECIALS = [INT32_MIN, INT32_MIN + 1, -2, -1, 1, 2, INT32_MAX - 1, INT32_MAX, 100, 120,
+VALUE_PICKS = [INT32_MIN, INT32_MIN + 1, -2, -1, 1, 2, INT32_MAX - 1, INT32_MAX, 100, 120,
                   -120, 1 << 30, -(1 << 30), 0x7fff, -0x8000, 0x10000]
-STEP_SPECIALS = [499, 500, 501, 1, 0, 1000, 2**31 - 1, 2**31, 2**32 - 1, 2**32, 2**32 + 499,
+STEP_PICKS = [499, 500, 501, 1, 0, 1000, 2**31 - 1, 2**31, 2**32 - 1, 2**32, 2**32 + 499,
                  2**40]
 P, S, T = 1, 2, 4
 
@@ -22,8 +22,8 @@ P, S, T = 1, 2, 4
 def v32(x):
     if x == 0:
         return bytes([0])
-    if x in VALUE_SPECIALS:
-        return bytes([4, VALUE_SPECIALS.index(x)])
+    if x in VALUE_PICKS:
+        return bytes([4, VALUE_PICKS.index(x)])
     if -128 <= x < 128:
         return bytes([1, x & 0xff])
     if -2**15 <= x < 2**15:
@@ -43,8 +43,8 @@ def sample(slot=1, dx=0, dy=0, dz=0, held=0, noise=0):
 
 
 def clock(ms):
-    if ms in STEP_SPECIALS:
-        return bytes([CLOCK, 2, STEP_SPECIALS.index(ms)])
+    if ms in STEP_PICKS:
+        return bytes([CLOCK, 2, STEP_PICKS.index(ms)])
     if ms < 256:
         return bytes([CLOCK, 0, ms])
     if ms < 2**16:

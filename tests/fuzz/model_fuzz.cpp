@@ -222,7 +222,7 @@ public:
 
     // A 32-bit value, biased towards small numbers and the edges of the range.
     int32_t value32() {
-        static const int32_t kSpecial[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 1, 2,
+        static const int32_t kPicks[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 1, 2,
                                            INT32_MAX - 1, INT32_MAX, 100, 120, -120, 1 << 30,
                                            -(1 << 30), 0x7fff, -0x8000, 0x10000};
         switch (byte() % 5) {
@@ -230,7 +230,7 @@ public:
             case 1: return static_cast<int8_t>(byte());
             case 2: return static_cast<int16_t>(le(2));
             case 3: return static_cast<int32_t>(static_cast<uint32_t>(le(4)));
-            default: return kSpecial[byte() % (sizeof kSpecial / sizeof kSpecial[0])];
+            default: return kPicks[byte() % (sizeof kPicks / sizeof kPicks[0])];
         }
     }
 
@@ -249,12 +249,12 @@ public:
 
     // A clock step in milliseconds, 0 .. 2^40.
     int64_t clockStep() {
-        static const int64_t kSpecial[] = {499, 500, 501, 1, 0, 1000, k2p31 - 1, k2p31,
+        static const int64_t kPicks[] = {499, 500, 501, 1, 0, 1000, k2p31 - 1, k2p31,
                                            k2p32 - 1, k2p32, k2p32 + 499, int64_t{1} << 40};
         switch (byte() % 5) {
             case 0: return byte();
             case 1: return static_cast<int64_t>(le(2));
-            case 2: return kSpecial[byte() % (sizeof kSpecial / sizeof kSpecial[0])];
+            case 2: return kPicks[byte() % (sizeof kPicks / sizeof kPicks[0])];
             case 3: return static_cast<int64_t>(le(5));  // below 2^40
             default: return static_cast<int64_t>(le(4));
         }
@@ -262,12 +262,12 @@ public:
 
     // Any 64-bit click span, as Java may pass it.
     int64_t span64() {
-        static const int64_t kSpecial[] = {0, -1, 500, 499, 1, k2p32 + 500, k2p31, INT64_MIN,
+        static const int64_t kPicks[] = {0, -1, 500, 499, 1, k2p32 + 500, k2p31, INT64_MIN,
                                            INT64_MAX, -500, k2p32, 2 * k2p32 - 1};
         switch (byte() % 3) {
             case 0: return value32();
             case 1: return static_cast<int64_t>(le(8));
-            default: return kSpecial[byte() % (sizeof kSpecial / sizeof kSpecial[0])];
+            default: return kPicks[byte() % (sizeof kPicks / sizeof kPicks[0])];
         }
     }
 
