@@ -47,7 +47,10 @@ bool bindCallbacks(SourceState& s, JNIEnv* env, jobject object) {
 void getEvents(JNIEnv* env, jobject object) {
     SourceState& s = sourceState();
     if (s.input.boundWindow.load(std::memory_order_acquire) == 0) return;
-    if (!enterPump(s.input)) return;
+    if (!enterPump(s.input)) {
+        if (live()) diag("getEvents is running already on another thread\n");
+        return;
+    }
     s.env = env;
     s.object = object;
     if (bindCallbacks(s, env, object)) {
@@ -66,7 +69,12 @@ jint init(JNIEnv* env, jobject component) {
         diag("No native window for the component\n");
         return -1;
     }
-    input().boundWindow.store(window, std::memory_order_release);
+    // The mice are set up once: a second init would add every mouse again after the first.
+    WindowHandle unbound = 0;
+    if (!input().boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
+        diag("init has run already\n");
+        return visibleMice();
+    }
     firstEnumeration(input());
     return visibleMice();
 }
