@@ -125,6 +125,18 @@ class InitTest {
     }
 
     @Test
+    void aSecondInitSetsNothingUpAgain() {
+        Child.Result r = Child.run(() -> {
+            Rig.plugIn(3);
+            Rig rig = new Rig();
+            assertEquals(2, rig.init());
+            assertEquals(2, rig.init());
+            for (int m = 0; m < 3; m++) assertEquals(1, SimulatedMice.calls(m, "CreateDevice"), "mouse " + m);
+        });
+        assertDiagnostics(r, "init has run already");
+    }
+
+    @Test
     void aComponentWithoutNativeWindowAnswersMinusOne() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(2);
