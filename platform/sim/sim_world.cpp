@@ -80,7 +80,6 @@ struct World {
     int64_t clock = 0;
 
     bool pumpRunning = false;
-    bool pumpEverRan = false;
     bool pumpWaiting = false;
     std::vector<Event*> waitSet;
 
@@ -92,9 +91,10 @@ struct World {
     bool anySet(const std::vector<Event*>& set) const {
         return std::any_of(set.begin(), set.end(), [](Event* e) { return e->set; });
     }
+    // Without a running pump, idle means that no change is left for one to take in: a pump that
+    // is about to start is waited for, and after the release every event is closed.
     bool idle() const {
         if (pumpRunning) return pumpWaiting && !anySet(waitSet);
-        if (pumpEverRan) return true;
         return std::none_of(events.begin(), events.end(), [](const std::unique_ptr<Event>& e) {
             return e->purpose == EventPurpose::Notification && !e->closed && e->set;
         });
@@ -342,7 +342,6 @@ void pumpRunning(bool running) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
     w.pumpRunning = running;
-    w.pumpEverRan = w.pumpEverRan || running;
     if (!running) w.waitSet.clear();
     w.changed.notify_all();
 }
@@ -449,7 +448,6 @@ void reset() {
     w.events.clear();
     w.interfaces.clear();
     w.clock = 0;
-    w.pumpEverRan = false;
     w.pumpWaiting = false;
     w.waitSet.clear();
 }
