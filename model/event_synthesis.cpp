@@ -40,7 +40,10 @@ struct SampleStep {
     }
 
     void emitButtons() {
-        const int64_t now = model.clock->nowMs();
+        // One reading of the clock stamps every click of the sample; it is taken at the first
+        // click, as most samples have none.
+        int64_t now = 0;
+        bool haveNow = false;
         for (int k = 0; k < kButtons; ++k) {
             if (down[k] && !slot.buttonDown[k]) {
                 send(MOUSE_PRESSED, kButtonBit[k], 0);
@@ -54,6 +57,10 @@ struct SampleStep {
             send(MOUSE_RELEASED, kButtonBit[k], 0);
             const Position pressed{slot.pressPos[k][0], slot.pressPos[k][1], slot.pressPos[k][2]};
             if (!(next == pressed)) continue;
+            if (!haveNow) {
+                now = model.clock->nowMs();
+                haveNow = true;
+            }
             const int64_t span = model.clickCountTimeSpan.load(std::memory_order_relaxed);
             if (slot.clickCount[k] > 0 && now - slot.lastClickTime[k] < span) {
                 slot.clickCount[k] = static_cast<int32_t>(static_cast<uint32_t>(slot.clickCount[k]) + 1u);
