@@ -48,7 +48,9 @@ TEST(SlotSharing, ConstraintBoxesAndLocationsAreNeverSeenHalfWritten) {
         });
     }
     CheckingSink sink;
-    for (int i = 0; i < 20000; ++i) {
+    // Until the writers have really overlapped the samples: where threads start slowly (Wine),
+    // a fixed number of samples can be over before the first write.
+    for (int i = 0; i < 20000 || sink.events < 200; ++i) {
         processSample(model, 1, sample(i % 3 - 1, 1, -1, 0), sink);
     }
     stop = true;
