@@ -2,6 +2,10 @@ package ovenna.tarnix.mouse;
 
 /**
  * One event of one mouse: what happened, which buttons, where the mouse is now, and which mouse.
+ *
+ * <p>Positions are virtual: each mouse has its own x, y and wheel z, the running sum of its
+ * relative motion (clamped by a {@link MotionConstraint} if one is set), in the units the mouse
+ * reports, which are not screen pixels. Events are immutable.
  */
 public final class MultiMouseEvent {
     /** The position changed and no button is held across the sample. */
@@ -30,7 +34,17 @@ public final class MultiMouseEvent {
     private final int clickCount;
     private final int mouse;
 
-    /** An event with the values the library reports. */
+    /**
+     * An event with the values the library reports.
+     *
+     * @param kind one of {@link #MOUSE_MOVED} .. {@link #MOUSE_PRESSED}
+     * @param buttons button bits, see {@link #getButtons()}
+     * @param x horizontal position after the event
+     * @param y vertical position after the event
+     * @param z wheel position after the event
+     * @param clickCount the click count of a click, else 0
+     * @param mouse the index of the mouse
+     */
     public MultiMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
         this.kind = kind;
         this.buttons = buttons;
@@ -41,42 +55,76 @@ public final class MultiMouseEvent {
         this.mouse = mouse;
     }
 
-    /** One of {@link #MOUSE_MOVED} .. {@link #MOUSE_PRESSED}. */
+    /**
+     * What happened.
+     *
+     * @return one of {@link #MOUSE_MOVED} .. {@link #MOUSE_PRESSED}
+     */
     public int getKind() {
         return kind;
     }
 
-    /** The button bit of a press, release or click; the held buttons of a drag; 0 for a move. */
+    /**
+     * The buttons of the event.
+     *
+     * @return the button bit of a press, release or click; the held buttons of a drag; 0 for a move
+     */
     public int getButtons() {
         return buttons;
     }
 
-    /** Horizontal virtual position after this event. */
+    /**
+     * Horizontal virtual position after this event.
+     *
+     * @return x
+     */
     public int getX() {
         return x;
     }
 
-    /** Vertical virtual position after this event. */
+    /**
+     * Vertical virtual position after this event.
+     *
+     * @return y
+     */
     public int getY() {
         return y;
     }
 
-    /** Wheel position after this event. */
+    /**
+     * Wheel position after this event.
+     *
+     * @return z
+     */
     public int getZ() {
         return z;
     }
 
-    /** The click count of a click: 1 for a single click, 2 for a double click, ...; else 0. */
+    /**
+     * The click count of a click: 1 for a single click, 2 for a double click, and so on, counted
+     * while each click follows the previous one of the same button within the click span.
+     *
+     * @return the count of a {@link #MOUSE_CLICKED} event, else 0
+     */
     public int getClickCount() {
         return clickCount;
     }
 
-    /** The index of the mouse, 0 .. mouse count - 1. */
+    /**
+     * Which mouse.
+     *
+     * @return the index of the mouse, 0 .. mouse count - 1
+     */
     public int getMouse() {
         return mouse;
     }
 
-    /** The name of an event kind, as {@code "MOUSE_PRESSED"}. */
+    /**
+     * The name of an event kind.
+     *
+     * @param kind an event kind
+     * @return its constant's name, as {@code "MOUSE_PRESSED"}, or {@code "kind 7"} for an unknown one
+     */
     public static String kindName(int kind) {
         switch (kind) {
             case MOUSE_MOVED: return "MOUSE_MOVED";
@@ -86,6 +134,24 @@ public final class MultiMouseEvent {
             case MOUSE_PRESSED: return "MOUSE_PRESSED";
             default: return "kind " + kind;
         }
+    }
+
+    /**
+     * The names of button bits.
+     *
+     * @param buttons button bits
+     * @return as {@code "PRIMARY_BUTTON+THIRD_BUTTON"}; {@code "none"} for 0; unknown bits in hex
+     */
+    public static String buttonNames(int buttons) {
+        if (buttons == 0) return "none";
+        StringBuilder sb = new StringBuilder();
+        String[] names = {"PRIMARY_BUTTON", "SECONDARY_BUTTON", "THIRD_BUTTON"};
+        for (int k = 0; k < names.length; k++) {
+            if ((buttons & (1 << k)) != 0) sb.append(sb.length() == 0 ? "" : "+").append(names[k]);
+        }
+        int unknown = buttons & ~(PRIMARY_BUTTON | SECONDARY_BUTTON | THIRD_BUTTON);
+        if (unknown != 0) sb.append(sb.length() == 0 ? "" : "+").append("0x").append(Integer.toHexString(unknown));
+        return sb.toString();
     }
 
     @Override
@@ -101,9 +167,10 @@ public final class MultiMouseEvent {
         return ((((((kind * 31 + buttons) * 31 + x) * 31 + y) * 31 + z) * 31) + clickCount) * 31 + mouse;
     }
 
+    /** As {@code MOUSE_CLICKED[mouse 1, PRIMARY_BUTTON, at (3, 4, 0), clicks 2]}. */
     @Override
     public String toString() {
-        return kindName(kind) + "[mouse " + mouse + ", buttons " + buttons + ", at (" + x + ", " + y
+        return kindName(kind) + "[mouse " + mouse + ", " + buttonNames(buttons) + ", at (" + x + ", " + y
                 + ", " + z + ")" + (kind == MOUSE_CLICKED ? ", clicks " + clickCount : "") + "]";
     }
 }
