@@ -1,15 +1,118 @@
 package ovenna.tarnix.mouse;
 
-/** Loads the native library, after the runtime's AWT native interface that it looks up. */
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
+
+/**
+ * Loads the native library, after the runtime's AWT native interface that it looks up: from the
+ * library path where it is found there, else from the copy that the jar carries for this platform.
+ */
 final class NativeLibrary {
+    private static final String LIBRARY = "tarnixmouse";
+    // On Linux libtarnixmouse needs the simulated input system beside it, found through its
+    // $ORIGIN run path; the simulated-mice control natives live in it as well.
+    private static final String SIMULATION = "tarnixsim";
+
+    private static boolean loaded;
+
     private NativeLibrary() {}
 
-    static void load() {
+    static synchronized void load() {
+        if (loaded) return;
         try {
             System.loadLibrary("jawt");
         } catch (UnsatisfiedLinkError headless) {
             // A runtime without AWT: init will report that no window can be had.
         }
-        System.loadLibrary("tarnixmouse");
+        boolean simulationLoaded = false;
+        try {
+            if (onLibraryPath(SIMULATION)) {
+                try {
+                    System.loadLibrary(SIMULATION);
+                    simulationLoaded = true;
+                } catch (UnsatisfiedLinkError inAnotherLoader) {
+                    // Another class loader of this process has it (its control class lives
+                    // there); the library below reaches the same copy through its own link.
+                }
+            }
+            System.loadLibrary(LIBRARY);
+        } catch (UnsatisfiedLinkError notLoaded) {
+            // A library that is there but refuses to load (its input system could not be created,
+            // say) must not be replaced by another copy: that would start a second simulated world.
+            if (onLibraryPath(LIBRARY)) throw notLoaded;
+            loadBundled(notLoaded, simulationLoaded);
+        }
+        loaded = true;
+    }
+
+    /** The platform directory of the jar's native libraries, as {@code linux-x86_64}. */
+    static String platform() {
+        String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
+        String arch = System.getProperty("os.arch", "").toLowerCase(Locale.ROOT);
+        if (os.startsWith("windows")) {
+            os = "windows";
+        } else if (os.startsWith("mac") || os.startsWith("darwin")) {
+            os = "macos";
+        } else {
+            os = os.replaceAll("[^a-z0-9]", "");
+        }
+        switch (arch) {
+            case "amd64": case "x86_64": case "x64": arch = "x86_64"; break;
+            case "x86": case "i386": case "i486": case "i586": case "i686": arch = "x86"; break;
+            case "arm64": case "aarch64": arch = "aarch64"; break;
+            default: break;
+        }
+        return os + "-" + arch;
+    }
+
+    private static boolean onLibraryPath(String name) {
+        String file = System.mapLibraryName(name);
+        for (String property : new String[] {"sun.boot.library.path", "java.library.path"}) {
+            for (String dir : System.getProperty(property, "").split(File.pathSeparator)) {
+                if (!dir.isEmpty() && new File(dir, file).isFile()) return true;
+            }
+        }
+        return false;
+    }
+
+    private static void loadBundled(UnsatisfiedLinkError notOnPath, boolean simulationLoaded) {
+        String dir = "/native/" + platform() + "/";
+        if (NativeLibrary.class.getResource(dir + System.mapLibraryName(LIBRARY)) == null) {
+            UnsatisfiedLinkError e = new UnsatisfiedLinkError(notOnPath.getMessage()
+                    + "; and this jar carries no native library for " + platform());
+            e.initCause(notOnPath);
+            throw e;
+        }
+        try {
+            Path tmp = Files.createTempDirectory("tarnixmouse-");
+            tmp.toFile().deleteOnExit();
+            // Registered after the directory, so deleted before it. A loaded DLL cannot be deleted
+            // on Windows; the empty attempt is harmless.
+            List<Path> extracted = new ArrayList<>();
+            for (String name : new String[] {SIMULATION, LIBRARY}) {
+                // The loaded one is found again by its soname; a second copy would be a second world.
+                if (name.equals(SIMULATION) && simulationLoaded) continue;
+                String file = System.mapLibraryName(name);
+                try (InputStream in = NativeLibrary.class.getResourceAsStream(dir + file)) {
+                    if (in == null) continue;
+                    Path target = tmp.resolve(file);
+                    Files.copy(in, target);
+                    target.toFile().deleteOnExit();
+                    extracted.add(target);
+                }
+            }
+            for (Path library : extracted) System.load(library.toString());
+        } catch (IOException io) {
+            UnsatisfiedLinkError e = new UnsatisfiedLinkError(
+                    "cannot extract the native library " + LIBRARY + " from the jar: " + io);
+            e.initCause(io);
+            throw e;
+        }
     }
 }
