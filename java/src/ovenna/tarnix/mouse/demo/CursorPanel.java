@@ -1,0 +1,211 @@
+package ovenna.tarnix.mouse.demo;
+
+import java.awt.BasicStroke;
+import java.awt.Color;
+import java.awt.Dimension;
+import java.awt.Font;
+import java.awt.FontMetrics;
+import java.awt.Graphics;
+import java.awt.Graphics2D;
+import java.awt.Point;
+import java.awt.Polygon;
+import java.awt.RenderingHints;
+import java.awt.geom.Path2D;
+import java.util.ArrayDeque;
+import java.util.ArrayList;
+import java.util.Deque;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
+
+import javax.swing.JPanel;
+
+import ovenna.tarnix.mouse.MultiMouseEvent;
+
+/** Draws one cursor per mouse at its virtual position, with its last event and a log of changes. */
+final class CursorPanel extends JPanel {
+    private static final long serialVersionUID = 1L;
+
+    /** Saturated and far apart, so that each mouse is told from the others at a glance. */
+    static final Color[] COLORS = {
+        new Color(0xD7, 0x26, 0x1E), new Color(0x1F, 0x5F, 0xD6), new Color(0x12, 0x9E, 0x3A),
+        new Color(0xF0, 0x8C, 0x00), new Color(0x8E, 0x2D, 0xC5), new Color(0x00, 0xA3, 0xAD),
+    };
+    private static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
+    private static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
+    private static final Color INK = new Color(0x2B, 0x2B, 0x2B);
+    private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
+    private static final int LOG_LINES = 4;
+    private static final int TRAIL_POINTS = 400;
+
+    private static final class Cursor {
+        int x;
+        int y;
+        int z;
+        int held;
+        String lastEvent = "";
+        int clicks;
+        final List<Point> trail = new ArrayList<>();
+    }
+
+    // Touched on the event dispatch thread only.
+    private final Map<Integer, Cursor> cursors = new TreeMap<>();
+    private final Deque<String> log = new ArrayDeque<>();
+    private int mouseCount;
+    private String title = "";
+
+    CursorPanel(int width, int height) {
+        setPreferredSize(new Dimension(width, height));
+        setBackground(BACKGROUND);
+        setOpaque(true);
+    }
+
+    void setTitle(String title) {
+        this.title = title;
+        repaint();
+    }
+
+    void setMouseCount(int count) {
+        mouseCount = count;
+        cursors.keySet().removeIf(m -> m >= count);
+        repaint();
+    }
+
+    /** Shows a mouse at a position that was set rather than reported; it may come before the count. */
+    void place(int mouse, int x, int y) {
+        Cursor c = cursors.computeIfAbsent(mouse, m -> new Cursor());
+        c.x = x;
+        c.y = y;
+        repaint();
+    }
+
+    void mouseEvent(MultiMouseEvent e) {
+        if (e.getMouse() >= mouseCount) return;
+        Cursor c = cursors.computeIfAbsent(e.getMouse(), m -> new Cursor());
+        c.x = e.getX();
+        c.y = e.getY();
+        c.z = e.getZ();
+        switch (e.getKind()) {
+            case MultiMouseEvent.MOUSE_PRESSED:
+                c.held |= e.getButtons();
+                c.trail.clear();
+                c.trail.add(new Point(c.x, c.y));
+                break;
+            case MultiMouseEvent.MOUSE_RELEASED:
+                c.held &= ~e.getButtons();
+                break;
+            case MultiMouseEvent.MOUSE_CLICKED:
+                c.clicks = e.getClickCount();
+                break;
+            case MultiMouseEvent.MOUSE_DRAGGED:
+                if (c.trail.size() < TRAIL_POINTS) c.trail.add(new Point(c.x, c.y));
+                break;
+            default:
+                break;
+        }
+        c.lastEvent = MultiMouseEvent.kindName(e.getKind());
+        repaint();
+    }
+
+    void log(String line) {
+        log.addLast(line);
+        while (log.size() > LOG_LINES) log.removeFirst();
+        repaint();
+    }
+
+    static Color colorOf(int mouse) {
+        return COLORS[mouse % COLORS.length];
+    }
+
+    @Override
+    protected void paintComponent(Graphics graphics) {
+        super.paintComponent(graphics);
+        Graphics2D g = (Graphics2D) graphics.create();
+        try {
+            paintGrid(g);
+            g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+            g.setFont(getFont().deriveFont(Font.BOLD, 15f));
+            g.setColor(INK);
+            g.drawString(title, 12, 22);
+            if (mouseCount == 0) {
+                g.setFont(getFont().deriveFont(Font.PLAIN, 13f));
+                g.setColor(FAINT_INK);
+                g.drawString("No mouse to tell apart yet: the first mouse found is the system's own.", 12, 44);
+            }
+            for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintTrail(g, e.getKey(), e.getValue());
+            for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintCursor(g, e.getKey(), e.getValue());
+            paintLog(g);
+        } finally {
+            g.dispose();
+        }
+    }
+
+    private void paintGrid(Graphics2D g) {
+        g.setColor(GRID);
+        for (int x = 40; x < getWidth(); x += 40) g.drawLine(x, 0, x, getHeight());
+        for (int y = 40; y < getHeight(); y += 40) g.drawLine(0, y, getWidth(), y);
+    }
+
+    private static void paintTrail(Graphics2D g, int mouse, Cursor c) {
+        if (c.trail.size() < 2) return;
+        Graphics2D t = (Graphics2D) g.create();
+        t.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
+        Color color = colorOf(mouse);
+        t.setColor(new Color(color.getRed(), color.getGreen(), color.getBlue(), 110));
+        t.setStroke(new BasicStroke(4f, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
+        Path2D.Float path = new Path2D.Float();
+        path.moveTo(c.trail.get(0).x, c.trail.get(0).y);
+        for (Point p : c.trail) path.lineTo(p.x, p.y);
+        t.draw(path);
+        t.dispose();
+    }
+
+    private void paintCursor(Graphics2D g, int mouse, Cursor c) {
+        Color color = colorOf(mouse);
+        // The arrow is drawn without antialiasing: solid colour, sharp at any position.
+        Polygon arrow = new Polygon();
+        int[][] shape = {{0, 0}, {0, 34}, {8, 26}, {14, 40}, {21, 37}, {15, 24}, {25, 24}};
+        for (int[] p : shape) arrow.addPoint(c.x + p[0], c.y + p[1]);
+        g.setColor(color);
+        g.fillPolygon(arrow);
+        g.setColor(INK);
+        g.drawPolygon(arrow);
+        if (c.held != 0) {
+            Graphics2D r = (Graphics2D) g.create();
+            r.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
+            r.setColor(color);
+            r.setStroke(new BasicStroke(2.5f));
+            r.drawOval(c.x - 13, c.y - 13, 26, 26);
+            r.dispose();
+        }
+
+        String[] lines = {
+            "mouse " + mouse + "  (" + c.x + ", " + c.y + (c.z != 0 ? ", z " + c.z : "") + ")",
+            c.lastEvent,
+            c.clicks > 0 ? "click count " + c.clicks : "",
+        };
+        Font bold = getFont().deriveFont(Font.BOLD, 13f);
+        Font plain = getFont().deriveFont(Font.PLAIN, 12f);
+        FontMetrics fm = g.getFontMetrics(bold);
+        int textWidth = 0;
+        for (String line : lines) textWidth = Math.max(textWidth, fm.stringWidth(line));
+        int tx = c.x + 32;
+        if (tx + textWidth > getWidth() - 4) tx = c.x - 8 - textWidth;
+        int ty = c.y + 14;
+        for (int i = 0; i < lines.length; i++) {
+            g.setFont(i == 0 ? bold : plain);
+            g.setColor(i == 0 ? INK : FAINT_INK);
+            g.drawString(lines[i], tx, ty + i * 16);
+        }
+    }
+
+    private void paintLog(Graphics2D g) {
+        g.setFont(getFont().deriveFont(Font.PLAIN, 12f));
+        g.setColor(FAINT_INK);
+        int y = getHeight() - 10 - (log.size() - 1) * 16;
+        for (String line : log) {
+            g.drawString(line, 12, y);
+            y += 16;
+        }
+    }
+}

@@ -1,0 +1,183 @@
+package ovenna.tarnix.mouse.demo;
+
+import java.awt.EventQueue;
+import java.awt.Graphics2D;
+import java.awt.event.ComponentAdapter;
+import java.awt.event.ComponentEvent;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.nio.file.Path;
+import java.util.Arrays;
+
+import javax.imageio.ImageIO;
+import javax.swing.JFrame;
+import javax.swing.WindowConstants;
+
+import ovenna.tarnix.mouse.Delivery;
+import ovenna.tarnix.mouse.MotionConstraint;
+import ovenna.tarnix.mouse.MouseDeviceListener;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+
+/**
+ * The demo's window and its source: the drawing is fed on the event dispatch thread, while the
+ * positions and constraints that a change of the attached mice resets are put back on the pump
+ * thread, before any mouse moves again.
+ */
+final class DemoWindow {
+    static final int WIDTH = 720;
+    static final int HEIGHT = 460;
+
+    private final JFrame frame;
+    private final CursorPanel panel;
+    private final TarnixMultiMouseEventSource source;
+    private final Keeper keeper = new Keeper();
+    private volatile int areaWidth;
+    private volatile int areaHeight;
+
+    /** Shows the window and opens the source for it; on the event dispatch thread. */
+    DemoWindow(String subtitle) {
+        panel = new CursorPanel(WIDTH, HEIGHT);
+        frame = new JFrame("tarnixmouse demo" + subtitle);
+        frame.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
+        frame.setContentPane(panel);
+        frame.pack();
+        frame.setLocationByPlatform(true);
+        frame.setVisible(true);
+        areaWidth = panel.getWidth();
+        areaHeight = panel.getHeight();
+
+        source = TarnixMultiMouseEventSource.open(panel);
+        source.addMultiMouseListener(keeper);
+        source.addMouseDeviceListener(keeper);
+        source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
+        source.addMouseDeviceListener(new MouseDeviceListener() {
+            @Override
+            public void mouseAdded(int count) {
+                changed("mouse added: " + count + (count == 1 ? " mouse" : " mice"), count);
+            }
+
+            @Override
+            public void mouseRemoved(int count) {
+                changed("mouse removed: " + count + (count == 1 ? " mouse" : " mice"), count);
+            }
+        }, Delivery.EVENT_DISPATCH_THREAD);
+
+        int count = source.getMouseCount();
+        panel.setMouseCount(count);
+        updateTitle(count);
+        keeper.start(count);
+
+        panel.addComponentListener(new ComponentAdapter() {
+            @Override
+            public void componentResized(ComponentEvent e) {
+                areaWidth = Math.max(1, panel.getWidth());
+                areaHeight = Math.max(1, panel.getHeight());
+                source.setMotionConstraint(MotionConstraint.area(areaWidth, areaHeight));
+            }
+        });
+        frame.addWindowListener(new WindowAdapter() {
+            @Override
+            public void windowClosed(WindowEvent e) {
+                source.close();
+                System.exit(0);
+            }
+        });
+    }
+
+    private void changed(String line, int count) {
+        System.out.println("demo: " + line);
+        panel.log(line);
+        panel.setMouseCount(count);
+        updateTitle(count);
+    }
+
+    private void updateTitle(int count) {
+        panel.setTitle(count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
+    }
+
+    TarnixMultiMouseEventSource source() {
+        return source;
+    }
+
+    int areaWidth() {
+        return areaWidth;
+    }
+
+    int areaHeight() {
+        return areaHeight;
+    }
+
+    /** Where a mouse starts: the mice side by side across the middle. */
+    static int[] home(int mouse, int count, int width, int height) {
+        int x = (int) ((long) width * (mouse + 1) / (count + 1)) - 40;
+        int y = height / 2 + (mouse % 2 == 0 ? -height / 10 : height / 10) - 20;
+        return new int[] {Math.max(0, Math.min(width - 1, x)), Math.max(0, Math.min(height - 1, y))};
+    }
+
+    /** Writes the window's content as a PNG; on the event dispatch thread. */
+    void screenshot(Path file) throws IOException {
+        BufferedImage image = new BufferedImage(panel.getWidth(), panel.getHeight(), BufferedImage.TYPE_INT_RGB);
+        Graphics2D g = image.createGraphics();
+        try {
+            panel.printAll(g);
+        } finally {
+            g.dispose();
+        }
+        if (!ImageIO.write(image, "png", file.toFile())) throw new IOException("no PNG writer");
+    }
+
+    void dispose() {
+        source.close();
+        frame.dispose();
+    }
+
+    /** Keeps the mice inside the window and where they were across a change of the attached mice. */
+    private final class Keeper implements MultiMouseListener, MouseDeviceListener {
+        private int[][] positions = new int[0][];
+
+        synchronized void start(int count) {
+            restore(count);
+        }
+
+        @Override
+        public synchronized void mouseEvent(MultiMouseEvent e) {
+            int m = e.getMouse();
+            if (m >= 0 && m < positions.length) positions[m] = new int[] {e.getX(), e.getY(), e.getZ()};
+        }
+
+        @Override
+        public synchronized void mouseAdded(int count) {
+            restore(count);
+        }
+
+        @Override
+        public synchronized void mouseRemoved(int count) {
+            restore(count);
+        }
+
+        // Indices follow the enumeration order, so the mice that stay keep theirs when the last
+        // ones come or go.
+        private void restore(int count) {
+            int known = positions.length;
+            positions = Arrays.copyOf(positions, count);
+            source.setMotionConstraint(MotionConstraint.area(areaWidth, areaHeight));
+            for (int m = 0; m < count; m++) {
+                boolean fresh = m >= known || positions[m] == null;
+                if (fresh) {
+                    int[] h = home(m, count, areaWidth, areaHeight);
+                    positions[m] = new int[] {h[0], h[1], 0};
+                }
+                int[] p = positions[m];
+                source.setMouseLocation(m, p[0], p[1], p[2]);
+                if (fresh) {
+                    int mouse = m;
+                    EventQueue.invokeLater(() -> panel.place(mouse, p[0], p[1]));
+                }
+            }
+        }
+    }
+}

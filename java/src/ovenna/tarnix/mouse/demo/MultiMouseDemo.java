@@ -1,0 +1,145 @@
+package ovenna.tarnix.mouse.demo;
+
+import java.awt.EventQueue;
+import java.awt.GraphicsEnvironment;
+import java.lang.reflect.InvocationTargetException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
+
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+
+/**
+ * The demo: a window with one coloured cursor per mouse, each at its own virtual position and held
+ * inside the window, with its last event and click count beside it.
+ *
+ * <pre>
+ * java -jar tarnixmouse.jar                       the mice attached (Windows)
+ * java -jar tarnixmouse.jar --simulate 3          three simulated mice on a script (Linux build)
+ * java -jar tarnixmouse.jar --simulate 3 --screenshot demo.png
+ *                                                 one round of the script, a PNG of the window, exit
+ * </pre>
+ */
+public final class MultiMouseDemo {
+    private static final int MAX_SIMULATED = 23;  // 25 slots: the reserved mouse and one to plug in
+
+    private MultiMouseDemo() {}
+
+    /**
+     * Runs the demo.
+     *
+     * @param args {@code [--simulate N] [--screenshot FILE]}
+     * @throws Exception if the demo cannot run
+     */
+    public static void main(String[] args) throws Exception {
+        int simulate = -1;
+        Path screenshot = null;
+        for (int i = 0; i < args.length; i++) {
+            switch (args[i]) {
+                case "--simulate":
+                    simulate = parseCount(i + 1 < args.length ? args[++i] : null);
+                    break;
+                case "--screenshot":
+                    if (i + 1 >= args.length) usage("--screenshot needs a file");
+                    screenshot = Paths.get(args[++i]);
+                    break;
+                case "--help":
+                case "-h":
+                    usage(null);
+                    break;
+                default:
+                    usage("unknown argument: " + args[i]);
+            }
+        }
+        if (screenshot != null && simulate < 0) usage("--screenshot goes with --simulate");
+        if (GraphicsEnvironment.isHeadless()) {
+            System.err.println("The demo needs a display (set DISPLAY, or run it under Xvfb).");
+            System.exit(1);
+        }
+
+        TarnixMultiMouseEventSource.loadNativeLibrary();
+        List<Integer> simulated = null;
+        if (simulate >= 0) {
+            try {
+                simulated = SimulationScript.plugIn(simulate);
+            } catch (UnsatisfiedLinkError e) {
+                System.err.println("--simulate needs the Linux build of the library, with its simulated mice: " + e);
+                System.exit(1);
+            }
+        }
+        String subtitle = simulate >= 0 ? " (" + simulate + " simulated mice)" : "";
+        DemoWindow window = onEdt(() -> new DemoWindow(subtitle));
+        if (simulated == null) return;
+
+        if (screenshot == null) {
+            SimulationScript script = SimulationScript.forWindow(window, simulated, true);
+            Thread t = new Thread(() -> {
+                try {
+                    script.runForever();
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            }, "demo script");
+            t.setDaemon(true);
+            t.start();
+            return;
+        }
+
+        SimulationScript.forWindow(window, simulated, false).runOnce();
+        Path file = screenshot.toAbsolutePath();
+        // Runs after every event that the script caused has been drawn.
+        onEdt(() -> {
+            window.screenshot(file);
+            return null;
+        });
+        System.out.println("demo: wrote " + file);
+        onEdt(() -> {
+            window.dispose();
+            return null;
+        });
+        System.exit(0);
+    }
+
+    private static int parseCount(String s) {
+        try {
+            int n = Integer.parseInt(s);
+            if (n >= 1 && n <= MAX_SIMULATED) return n;
+        } catch (NumberFormatException e) {
+            // reported below
+        }
+        usage("--simulate needs a number of mice, 1 .. " + MAX_SIMULATED);
+        return -1;
+    }
+
+    private static void usage(String problem) {
+        if (problem != null) System.err.println(problem);
+        System.err.println("usage: java -jar tarnixmouse.jar [--simulate N] [--screenshot FILE.png]");
+        System.err.println("  --simulate N       N simulated mice on a script (the Linux build)");
+        System.err.println("  --screenshot FILE  after one round of the script, write the window as PNG and exit");
+        System.exit(problem == null ? 0 : 2);
+    }
+
+    private interface EdtTask<T> {
+        T run() throws Exception;
+    }
+
+    private static <T> T onEdt(EdtTask<T> task) throws Exception {
+        AtomicReference<T> result = new AtomicReference<>();
+        AtomicReference<Exception> failure = new AtomicReference<>();
+        try {
+            EventQueue.invokeAndWait(() -> {
+                try {
+                    result.set(task.run());
+                } catch (Exception e) {
+                    failure.set(e);
+                }
+            });
+        } catch (InvocationTargetException e) {
+            if (e.getCause() instanceof Error) throw (Error) e.getCause();
+            throw e;
+        }
+        if (failure.get() != null) throw failure.get();
+        return result.get();
+    }
+}

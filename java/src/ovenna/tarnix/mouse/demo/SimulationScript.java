@@ -1,0 +1,167 @@
+package ovenna.tarnix.mouse.demo;
+
+import java.util.ArrayList;
+import java.util.List;
+
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+
+/**
+ * Drives simulated mice along scripted paths, with clicks, a drag and a mouse plugged in and out
+ * again, one step at a time: after every step it waits until the pump has read everything.
+ *
+ * <p>The library's clock moves only when told to. Live, the script sleeps between steps and moves
+ * the clock by the time that really passed, so that a double click is one; for a picture it does
+ * not sleep and moves the clock by the time it would have slept, which gives the same events.
+ */
+final class SimulationScript {
+    /** The library counts the mice again at a poll more than this long after the previous count. */
+    private static final long RESCAN_INTERVAL_MS = 5000;
+    private static final long STEP_MS = 16;
+    private static final long IDLE_TIMEOUT_MS = 10_000;
+
+    private final TarnixMultiMouseEventSource source;
+    private final DemoWindow window;
+    private final List<Integer> mice;
+    private final boolean live;
+    private long lastNanos = System.nanoTime();
+    private long carriedNanos;
+
+    private SimulationScript(TarnixMultiMouseEventSource source, DemoWindow window, List<Integer> mice, boolean live) {
+        this.source = source;
+        this.window = window;
+        this.mice = mice;
+        this.live = live;
+    }
+
+    /**
+     * Plugs in the simulated mice, before the source enumerates them: first the one that stands for
+     * the system's own mouse, which the library reserves, then the {@code count} that it tells apart.
+     */
+    static List<Integer> plugIn(int count) {
+        SimulatedMice.plugIn();
+        List<Integer> ids = new ArrayList<>();
+        for (int i = 0; i < count; i++) ids.add(SimulatedMice.plugIn());
+        return ids;
+    }
+
+    static SimulationScript forWindow(DemoWindow window, List<Integer> mice, boolean live) {
+        return new SimulationScript(window.source(), window, mice, live);
+    }
+
+    /** One round: wander, a mouse plugged in and out, wander, a drag, a click, a double click. */
+    void runOnce() throws InterruptedException {
+        int n = mice.size();
+        wander(mice, 60, 0);
+
+        int extra = SimulatedMice.plugIn();
+        rescanUntil(n + 1);
+        List<Integer> withExtra = new ArrayList<>(mice);
+        withExtra.add(extra);
+        wander(withExtra, 50, 1);
+        click(extra, 1);
+
+        SimulatedMice.unplug(extra);
+        rescanUntil(n);
+        wander(mice, 60, 2);
+
+        drag(mice.get(2 % n));
+        click(mice.get(0), 1);
+        click(mice.get(1 % n), 2);
+    }
+
+    /** Rounds until the thread is interrupted. */
+    void runForever() throws InterruptedException {
+        while (!Thread.currentThread().isInterrupted()) {
+            runOnce();
+            pause(1500);
+        }
+    }
+
+    // Closed loops around where each mouse is, a different figure for each.
+    private void wander(List<Integer> ids, int steps, int round) throws InterruptedException {
+        int n = ids.size();
+        double ax = Math.max(8, Math.min(90, window.areaWidth() / (2.0 * (n + 1)) - 30));
+        double ay = Math.max(8, Math.min(70, window.areaHeight() / 6.0));
+        int[][] last = new int[n][2];
+        for (int s = 1; s <= steps; s++) {
+            double t = 2 * Math.PI * s / steps;
+            for (int i = 0; i < n; i++) {
+                int fx = 1 + (i + round) % 2;
+                int fy = 1 + (i + round + 1) % 3;
+                int x = (int) Math.round(ax * Math.sin(fx * t));
+                int y = (int) Math.round(ay * Math.sin(fy * t) * (i % 2 == 0 ? 1 : -1));
+                SimulatedMice.move(ids.get(i), x - last[i][0], y - last[i][1], i == 2 && s % 10 == 0 ? 1 : 0);
+                last[i][0] = x;
+                last[i][1] = y;
+            }
+            step(STEP_MS);
+        }
+    }
+
+    private void drag(int mouse) throws InterruptedException {
+        SimulatedMice.setButtons(mouse, 1);
+        step(60);
+        // Three quarters of a circle: a release away from the press, so no click.
+        int steps = 48;
+        double r = Math.max(10, Math.min(55, window.areaHeight() / 8.0));
+        int lastX = 0;
+        int lastY = 0;
+        for (int s = 1; s <= steps; s++) {
+            double t = 1.5 * Math.PI * s / steps;
+            int x = (int) Math.round(r * Math.sin(t));
+            int y = (int) Math.round(r * (1 - Math.cos(t)));
+            SimulatedMice.move(mouse, x - lastX, y - lastY, 0);
+            lastX = x;
+            lastY = y;
+            step(STEP_MS);
+        }
+        SimulatedMice.setButtons(mouse, 0);
+        step(200);
+    }
+
+    private void click(int mouse, int times) throws InterruptedException {
+        for (int i = 0; i < times; i++) {
+            SimulatedMice.setButtons(mouse, 1);
+            step(70);
+            SimulatedMice.setButtons(mouse, 0);
+            step(110);
+        }
+        step(300);
+    }
+
+    // The library notices a change only at a poll, which a motion starts, once the interval is over.
+    private void rescanUntil(int count) throws InterruptedException {
+        for (int attempt = 0; attempt < 5 && source.getMouseCount() != count; attempt++) {
+            SimulatedMice.advanceClock(RESCAN_INTERVAL_MS + 1);
+            SimulatedMice.move(mice.get(0), 1, 0, 0);
+            step(STEP_MS);
+            SimulatedMice.move(mice.get(0), -1, 0, 0);
+            step(STEP_MS);
+        }
+        if (source.getMouseCount() != count) {
+            throw new IllegalStateException("the library did not see " + count + " mice but " + source.getMouseCount());
+        }
+    }
+
+    private void step(long ms) throws InterruptedException {
+        if (!SimulatedMice.awaitIdle(IDLE_TIMEOUT_MS)) {
+            throw new IllegalStateException("the library did not read the simulated mice");
+        }
+        pause(ms);
+    }
+
+    private void pause(long ms) throws InterruptedException {
+        if (!live) {
+            SimulatedMice.advanceClock(ms);
+            return;
+        }
+        Thread.sleep(ms);
+        long now = System.nanoTime();
+        long elapsed = now - lastNanos + carriedNanos;
+        lastNanos = now;
+        long whole = elapsed / 1_000_000;
+        carriedNanos = elapsed - whole * 1_000_000;
+        SimulatedMice.advanceClock(whole);
+    }
+}
