@@ -1,0 +1,120 @@
+package ovenna.tarnix.mouse.api;
+
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+import java.util.stream.Stream;
+
+import javax.imageio.ImageIO;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+import ovenna.tarnix.mouse.MultiMouseEvent;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
+
+/**
+ * The demo, run from the jar as a user runs it, with no library path: it must find its native
+ * libraries in the jar, drive three simulated mice, and draw them.
+ */
+class ApiDemoTest {
+    /** A cursor's fill is solid and saturated; the background, text and trails are not. */
+    private static final int SATURATION = 90;
+    private static final int MIN_CURSOR_PIXELS = 150;
+    private static final int MIN_DISTANCE = 30;
+
+    @Test
+    void theDemoDrawsThreeSimulatedMiceInDifferentPlaces(@TempDir Path dir) throws Exception {
+        Path png = dir.resolve("demo.png");
+        Path tmp = Files.createDirectory(dir.resolve("tmp"));
+        String jar = new File(MultiMouseEvent.class.getProtectionDomain().getCodeSource().getLocation().toURI()).getPath();
+        ProcessBuilder pb = new ProcessBuilder(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
+                "-Djava.io.tmpdir=" + tmp, "-jar", jar, "--simulate", "3", "--screenshot", png.toString());
+        pb.environment().remove("LD_LIBRARY_PATH");
+        Process p = pb.start();
+        p.getOutputStream().close();
+        CompletableFuture<String> out = drain(p, true);
+        CompletableFuture<String> err = drain(p, false);
+        if (!p.waitFor(120, TimeUnit.SECONDS)) {
+            p.destroyForcibly().waitFor();
+            fail("the demo did not end\n" + out.join() + err.join());
+        }
+        String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
+        assertEquals(0, p.exitValue(), report);
+        assertNoJniWarningsOfOurs(out.join() + err.join());
+        assertTrue(out.join().contains("demo: mouse added: 4 mice"), report);
+        assertTrue(out.join().contains("demo: mouse removed: 3 mice"), report);
+        try (Stream<Path> left = Files.list(tmp)) {
+            assertEquals(List.of(), left.toList(), "the extracted libraries are left behind");
+        }
+
+        BufferedImage image = ImageIO.read(png.toFile());
+        assertNotNull(image, "no PNG at " + png);
+        List<double[]> cursors = cursorCentres(image);
+        assertTrue(cursors.size() >= 3, "cursor colours found: " + cursors.size());
+        for (int i = 0; i < cursors.size(); i++) {
+            for (int j = i + 1; j < cursors.size(); j++) {
+                double d = Math.hypot(cursors.get(i)[0] - cursors.get(j)[0], cursors.get(i)[1] - cursors.get(j)[1]);
+                assertTrue(d >= MIN_DISTANCE, "cursors " + i + " and " + j + " are " + d + " px apart");
+            }
+        }
+    }
+
+    /** The centre of each saturated colour that covers at least a cursor's worth of pixels. */
+    private static List<double[]> cursorCentres(BufferedImage image) {
+        Map<Integer, double[]> sums = new HashMap<>();
+        for (int y = 0; y < image.getHeight(); y++) {
+            for (int x = 0; x < image.getWidth(); x++) {
+                int rgb = image.getRGB(x, y) & 0xFFFFFF;
+                int r = rgb >> 16;
+                int g = (rgb >> 8) & 0xFF;
+                int b = rgb & 0xFF;
+                if (Math.max(r, Math.max(g, b)) - Math.min(r, Math.min(g, b)) < SATURATION) continue;
+                double[] s = sums.computeIfAbsent(rgb, k -> new double[3]);
+                s[0] += x;
+                s[1] += y;
+                s[2]++;
+            }
+        }
+        List<double[]> centres = new ArrayList<>();
+        for (double[] s : sums.values()) {
+            if (s[2] >= MIN_CURSOR_PIXELS) centres.add(new double[] {s[0] / s[2], s[1] / s[2]});
+        }
+        return centres;
+    }
+
+    // The runtime's own font code draws text with JNI calls that -Xcheck:jni warns about; any
+    // warning raised elsewhere is a failure.
+    private static void assertNoJniWarningsOfOurs(String output) {
+        Matcher m = Pattern.compile("(WARNING|FATAL ERROR) in native method: [^\\n]*\\n\\s+at ([\\w.$]+)").matcher(output);
+        while (m.find()) {
+            if (!m.group(2).startsWith("sun.font.")) fail("JNI warning in " + m.group(2) + ":\n" + output);
+        }
+        assertTrue(!output.contains("JNI local refs"), output);
+    }
+
+    private static CompletableFuture<String> drain(Process p, boolean stdout) {
+        return CompletableFuture.supplyAsync(() -> {
+            try {
+                byte[] bytes = (stdout ? p.getInputStream() : p.getErrorStream()).readAllBytes();
+                return new String(bytes, StandardCharsets.UTF_8);
+            } catch (java.io.IOException e) {
+                throw new java.io.UncheckedIOException(e);
+            }
+        });
+    }
+}

@@ -1,0 +1,64 @@
+package ovenna.tarnix.mouse.api;
+
+import java.awt.event.WindowEvent;
+
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.Rig;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+
+/**
+ * The source re-acquires the mice whenever the component's window regains the focus, without the
+ * program asking, and stops watching the window when closed.
+ */
+class ApiFocusTest {
+    private static final int MICE = 3;
+    private static final String[] OPERATIONS = {"SetCooperativeLevel", "Acquire"};
+
+    // For each kind of component, focus lost and regained twice: two re-acquisitions of every
+    // mouse, each bound to the same window as at start; none after close.
+    @ParameterizedTest
+    @ValueSource(strings = {"CANVAS", "FRAME", "SWING_PANEL"})
+    void regainingTheFocusReacquiresEveryMouse(String target) {
+        Child.run(target, () -> {
+            Scene s = Scene.open(MICE, Scene.Target.valueOf(target));
+            long bound = SimulatedMice.window(0);
+            assertNotEquals(0, bound);
+            int[][] before = counts();
+            int listenersBefore = s.frame.getWindowFocusListeners().length;
+
+            for (int i = 0; i < 2; i++) {
+                Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_LOST_FOCUS));
+                Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_GAINED_FOCUS));
+            }
+            int[][] after = counts();
+            for (int m = 0; m < MICE; m++) {
+                for (int op = 0; op < OPERATIONS.length; op++) {
+                    assertEquals(before[m][op] + 2, after[m][op], "mouse " + m + " " + OPERATIONS[op]);
+                }
+                assertEquals(bound, SimulatedMice.window(m), "mouse " + m);
+            }
+
+            s.source.close();
+            assertEquals(listenersBefore - 1, s.frame.getWindowFocusListeners().length);
+            Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_GAINED_FOCUS));
+            int[][] closed = counts();
+            for (int m = 0; m < MICE; m++) {
+                assertEquals(after[m][1], closed[m][1], "mouse " + m + " acquired after close");
+            }
+        });
+    }
+
+    private static int[][] counts() {
+        int[][] c = new int[MICE][OPERATIONS.length];
+        for (int m = 0; m < MICE; m++) {
+            for (int op = 0; op < OPERATIONS.length; op++) c[m][op] = SimulatedMice.calls(m, OPERATIONS[op]);
+        }
+        return c;
+    }
+}

@@ -1,0 +1,214 @@
+package ovenna.tarnix.mouse.api;
+
+import java.util.ArrayList;
+import java.util.List;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+import ovenna.tarnix.mouse.Delivery;
+import ovenna.tarnix.mouse.MouseDeviceListener;
+import ovenna.tarnix.mouse.MultiMouseAdapter;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+import ovenna.tarnix.mouse.testing.Child;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static ovenna.tarnix.mouse.testing.Rig.event;
+
+/** Listeners of the public API: what they get, on which thread, and what a failing one does. */
+class ApiListenerTest {
+    private static final String PUMP = TarnixMultiMouseEventSource.PUMP_THREAD_NAME;
+
+    @Test
+    void pumpListenersGetEveryEventInOrderOnTheDaemonPumpThread() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder first = new Scene.Recorder();
+            Scene.Recorder second = new Scene.Recorder();
+            s.source.addMultiMouseListener(first);
+            s.source.addMultiMouseListener(second, Delivery.PUMP_THREAD);
+            Scene.move(0, 3, 4, 0);
+            Scene.buttons(1, 1);
+            Scene.buttons(1, 0);
+            List<String> expected = List.of(
+                    event(MultiMouseEvent.MOUSE_MOVED, 0, 3, 4, 0, 0, 0),
+                    event(MultiMouseEvent.MOUSE_PRESSED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_RELEASED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_CLICKED, 1, 0, 0, 0, 1, 1));
+            assertEquals(expected, first.calls());
+            assertEquals(expected, second.calls());
+            assertEquals(List.of(PUMP), first.threads());
+            for (Thread t : Thread.getAllStackTraces().keySet()) {
+                if (t.getName().equals(PUMP)) assertTrue(t.isDaemon(), "the pump thread keeps the JVM alive");
+            }
+        });
+    }
+
+    // Simulated actions of mouse 0, and the adapter methods they call.
+    @ParameterizedTest
+    @ValueSource(strings = {
+        "move 3 4 -> moved 3 4",
+        "press -> pressed 0 0",
+        "press, release -> pressed 0 0, released 0 0, clicked 0 0",
+        "press, move 2 0 -> pressed 0 0, dragged 2 0",
+        "press, move 2 0, release -> pressed 0 0, dragged 2 0, released 2 0",
+        "move 0 0 5 -> moved 0 0",
+    })
+    void theAdapterCallsOneMethodPerKind(String row) {
+        Child.run(row, () -> {
+            String[] p = row.split(" -> ");
+            Scene s = Scene.open(2);
+            List<String> calls = new ArrayList<>();
+            s.source.addMultiMouseListener(new MultiMouseAdapter() {
+                @Override
+                public void mousePressed(MultiMouseEvent e) {
+                    calls.add("pressed " + e.getX() + " " + e.getY());
+                }
+
+                @Override
+                public void mouseReleased(MultiMouseEvent e) {
+                    calls.add("released " + e.getX() + " " + e.getY());
+                }
+
+                @Override
+                public void mouseClicked(MultiMouseEvent e) {
+                    calls.add("clicked " + e.getX() + " " + e.getY());
+                }
+
+                @Override
+                public void mouseMoved(MultiMouseEvent e) {
+                    calls.add("moved " + e.getX() + " " + e.getY());
+                }
+
+                @Override
+                public void mouseDragged(MultiMouseEvent e) {
+                    calls.add("dragged " + e.getX() + " " + e.getY());
+                }
+            });
+            int held = 0;
+            for (String action : p[0].split(", ")) {
+                String[] a = action.split(" ");
+                switch (a[0]) {
+                    case "press": held = 1; Scene.buttons(0, held); break;
+                    case "release": held = 0; Scene.buttons(0, held); break;
+                    case "move":
+                        Scene.move(0, Integer.parseInt(a[1]), Integer.parseInt(a[2]), a.length > 3 ? Integer.parseInt(a[3]) : 0);
+                        break;
+                    default: throw new IllegalArgumentException(action);
+                }
+            }
+            assertEquals(List.of(p[1].split(", ")), calls, row);
+        });
+    }
+
+    @Test
+    void edtListenersGetEveryEventInOrderOnTheEventDispatchThread() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder onPump = new Scene.Recorder();
+            Scene.Recorder onEdt = new Scene.Recorder();
+            s.source.addMultiMouseListener(onPump);
+            s.source.addMultiMouseListener(onEdt, Delivery.EVENT_DISPATCH_THREAD);
+            s.source.addMouseDeviceListener(onPump);
+            s.source.addMouseDeviceListener(onEdt, Delivery.EVENT_DISPATCH_THREAD);
+            for (int i = 1; i <= 20; i++) Scene.move(i % 2, 1, i, 0);
+            SimulatedMice.plugIn();
+            Scene.rescan();
+            Scene.flushEdt();
+            assertEquals(22, onPump.calls().size(), onPump.calls().toString());
+            assertEquals("added 3", onPump.calls().get(21));
+            assertEquals(onPump.calls(), onEdt.calls());
+            assertEquals(List.of(PUMP), onPump.threads());
+            assertEquals(List.of("EDT"), onEdt.threads());
+        });
+    }
+
+    @Test
+    void aRemovedListenerIsNotCalledAgain() {
+        Child.run(() -> {
+            Scene s = Scene.open(2);
+            Scene.Recorder kept = new Scene.Recorder();
+            Scene.Recorder removed = new Scene.Recorder();
+            Scene.Recorder removedOnEdt = new Scene.Recorder();
+            s.source.addMultiMouseListener(null);
+            s.source.addMultiMouseListener(removed);
+            s.source.addMultiMouseListener(kept);
+            s.source.addMultiMouseListener(removedOnEdt, Delivery.EVENT_DISPATCH_THREAD);
+            Scene.move(0, 1, 0, 0);
+            s.source.removeMultiMouseListener(removed);
+            s.source.removeMultiMouseListener(removedOnEdt);
+            s.source.removeMultiMouseListener(null);
+            Scene.move(0, 1, 0, 0);
+            Scene.flushEdt();
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 2, 0, 0, 0, 0)), kept.calls());
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0)), removed.calls());
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0)), removedOnEdt.calls());
+        });
+    }
+
+    // A listener that throws a RuntimeException on every call, before one that records, on either
+    // thread: the recorder gets everything, and each failure is reported once.
+    @ParameterizedTest
+    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
+    void aFailingListenerStopsNeitherTheOthersNorTheEvents(String deliveryName) {
+        Child.Result r = Child.run(deliveryName, () -> {
+            Delivery delivery = Delivery.valueOf(deliveryName);
+            Scene s = Scene.open(3);
+            Scene.Recorder recorder = new Scene.Recorder();
+            s.source.addMultiMouseListener(e -> {
+                throw new IllegalStateException("mouse listener failure " + e.getX());
+            }, delivery);
+            s.source.addMouseDeviceListener(new MouseDeviceListener() {
+                @Override
+                public void mouseAdded(int count) {
+                    throw new IllegalStateException("device listener failure " + count);
+                }
+            }, delivery);
+            s.source.addMultiMouseListener(recorder, delivery);
+            s.source.addMouseDeviceListener(recorder, delivery);
+            Scene.move(0, 1, 0, 0);
+            Scene.move(1, 5, 0, 0);
+            SimulatedMice.plugIn();
+            SimulatedMice.plugIn();
+            Scene.rescan();
+            Scene.move(0, 1, 0, 0);
+            Scene.flushEdt();
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 5, 0, 0, 0, 1), event(1, 0, 2, 0, 0, 0, 0),
+                    "added 3", "added 4", event(1, 0, 1, 0, 0, 0, 0)), recorder.calls());
+        });
+        assertEquals(1, occurrences(r.stderr, "IllegalStateException: mouse listener failure"), r.toString());
+        assertEquals(1, occurrences(r.stderr, "IllegalStateException: device listener failure"), r.toString());
+    }
+
+    // An Error is not the listener's to swallow: it leaves the listener loop for the native side,
+    // which says so once and reads on.
+    @Test
+    void anErrorInAListenerGoesToTheNativeSideWhichCarriesOn() {
+        Child.Result r = Child.run(() -> {
+            Scene s = Scene.open(2);
+            Scene.Recorder before = new Scene.Recorder();
+            Scene.Recorder after = new Scene.Recorder();
+            s.source.addMultiMouseListener(before);
+            s.source.addMultiMouseListener(e -> {
+                throw new AssertionError("listener error at " + e.getX());
+            });
+            s.source.addMultiMouseListener(after);
+            for (int i = 0; i < 3; i++) Scene.move(0, 1, 0, 0);
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 2, 0, 0, 0, 0), event(1, 0, 3, 0, 0, 0, 0)),
+                    before.calls());
+            assertEquals(List.of(), after.calls());
+        });
+        assertEquals(1, occurrences(r.stderr, "AssertionError: listener error at"), r.toString());
+        assertEquals(1, occurrences(r.stderr, "listener error at 1"), r.toString());
+    }
+
+    static int occurrences(String text, String part) {
+        int n = 0;
+        for (int i = text.indexOf(part); i >= 0; i = text.indexOf(part, i + 1)) n++;
+        return n;
+    }
+}

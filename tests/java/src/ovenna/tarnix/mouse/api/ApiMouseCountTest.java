@@ -1,0 +1,70 @@
+package ovenna.tarnix.mouse.api;
+
+import java.lang.reflect.Method;
+import java.util.ArrayList;
+import java.util.List;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+import ovenna.tarnix.mouse.testing.Child;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+/** getMouseCount: from init, then one up or down per mouse plugged in or out, never below 0. */
+class ApiMouseCountTest {
+    // Mice attached at open, and the count: the first mouse is the library's own.
+    @ParameterizedTest
+    @ValueSource(strings = {"0 0", "1 0", "2 1", "4 3"})
+    void startsWithTheMiceThatCanBeToldApart(String row) {
+        Child.run(row, () -> {
+            String[] p = row.split(" ");
+            Scene s = Scene.open(Integer.parseInt(p[0]));
+            assertEquals(Integer.parseInt(p[1]), s.source.getMouseCount());
+        });
+    }
+
+    @Test
+    void followsTheMicePluggedInAndOut() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder recorder = new Scene.Recorder();
+            s.source.addMouseDeviceListener(recorder);
+            List<String> counts = new ArrayList<>();
+
+            int a = SimulatedMice.plugIn();
+            int b = SimulatedMice.plugIn();
+            Scene.rescan();
+            counts.add("" + s.source.getMouseCount());
+            SimulatedMice.unplug(b);
+            Scene.rescan();
+            counts.add("" + s.source.getMouseCount());
+            SimulatedMice.unplug(a);
+            SimulatedMice.unplug(2);
+            Scene.rescan();
+            counts.add("" + s.source.getMouseCount());
+
+            assertEquals(List.of("4", "3", "1"), counts);
+            assertEquals(List.of("added 3", "added 4", "removed 3", "removed 2", "removed 1"), recorder.calls());
+        });
+    }
+
+    // A rebuild in which a mouse fails its setup changes the count without a callback, so more
+    // removals can come than the count has mice.
+    @Test
+    void neverGoesBelowZero() {
+        Child.run(() -> {
+            Scene s = Scene.open(2);
+            Scene.Recorder recorder = new Scene.Recorder();
+            s.source.addMouseDeviceListener(recorder);
+            Method removeDevice = TarnixMultiMouseEventSource.class.getDeclaredMethod("removeDevice");
+            removeDevice.setAccessible(true);
+            for (int i = 0; i < 3; i++) removeDevice.invoke(s.source);
+            assertEquals(0, s.source.getMouseCount());
+            assertEquals(List.of("removed 0", "removed 0", "removed 0"), recorder.calls());
+        });
+    }
+}

@@ -1,0 +1,196 @@
+package ovenna.tarnix.mouse.api;
+
+import java.awt.BorderLayout;
+import java.awt.Canvas;
+import java.awt.Component;
+import java.awt.Dimension;
+import java.awt.EventQueue;
+import java.awt.event.WindowEvent;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
+
+import javax.swing.JFrame;
+import javax.swing.JPanel;
+
+import ovenna.tarnix.mouse.MouseDeviceListener;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+import ovenna.tarnix.mouse.testing.Rig;
+
+import static org.junit.jupiter.api.Assertions.fail;
+
+/**
+ * A scenario of the public API inside a child JVM: simulated mice, a window, and a source opened
+ * for it as a program would. Java's mouse m is simulated mouse m + 1: the first one plugged in
+ * takes the reserved slot.
+ */
+final class Scene {
+    static {
+        System.loadLibrary("tarnixsim");
+    }
+
+    /** The library counts the mice again at a poll more than this long after the last count. */
+    static final long RESCAN_INTERVAL_MS = 5000;
+
+    /** What the source is opened for. */
+    enum Target { CANVAS, FRAME, SWING_PANEL }
+
+    /**
+     * A window that never takes the real focus, so that only the test's own focus events reach it:
+     * the X server is shared with the scenarios that run beside this one.
+     */
+    static final class TestFrame extends JFrame {
+        private static final long serialVersionUID = 1L;
+
+        TestFrame() {
+            super("tarnixmouse api test");
+            setFocusableWindowState(false);
+        }
+
+        /** Hands a focus event to the window's focus listeners, as AWT does. */
+        void focusEvent(int id) {
+            processWindowFocusEvent(new WindowEvent(this, id));
+        }
+    }
+
+    final TestFrame frame;
+    final Component component;
+    final TarnixMultiMouseEventSource source;
+
+    private Scene(TestFrame frame, Component component) {
+        this.frame = frame;
+        this.component = component;
+        this.source = new TarnixMultiMouseEventSource(component);
+    }
+
+    /** {@code attached} simulated mice, and a source for a canvas in a shown frame. */
+    static Scene open(int attached) {
+        return open(attached, Target.CANVAS);
+    }
+
+    static Scene open(int attached, Target target) {
+        Rig.plugIn(attached);
+        AtomicReference<TestFrame> frame = new AtomicReference<>();
+        AtomicReference<Component> component = new AtomicReference<>();
+        Rig.onEdt(() -> {
+            TestFrame f = new TestFrame();
+            component.set(build(f, target));
+            f.pack();
+            f.setVisible(true);
+            frame.set(f);
+        });
+        return new Scene(frame.get(), component.get());
+    }
+
+    private static Component build(TestFrame f, Target target) {
+        switch (target) {
+            case CANVAS: {
+                Canvas c = new Canvas();
+                c.setPreferredSize(new Dimension(160, 120));
+                f.getContentPane().add(c, BorderLayout.CENTER);
+                return c;
+            }
+            case FRAME:
+                f.getContentPane().setPreferredSize(new Dimension(160, 120));
+                return f;
+            case SWING_PANEL: {
+                JPanel outer = new JPanel(new BorderLayout());
+                JPanel inner = new JPanel();
+                inner.setPreferredSize(new Dimension(160, 120));
+                outer.add(inner, BorderLayout.CENTER);
+                f.getContentPane().add(outer, BorderLayout.CENTER);
+                return inner;
+            }
+            default:
+                throw new AssertionError(target);
+        }
+    }
+
+    /** A frame with a canvas that has no native window yet. */
+    static Canvas undisplayedCanvas() {
+        AtomicReference<Canvas> c = new AtomicReference<>();
+        Rig.onEdt(() -> {
+            JFrame f = new JFrame();
+            Canvas canvas = new Canvas();
+            f.getContentPane().add(canvas);
+            c.set(canvas);
+        });
+        return c.get();
+    }
+
+    /** Motion of Java's mouse {@code mouse}, and the pump done with it. */
+    static void move(int mouse, int dx, int dy, int dz) {
+        SimulatedMice.move(mouse + 1, dx, dy, dz);
+        Rig.awaitIdle();
+    }
+
+    /** The buttons of Java's mouse {@code mouse}, and the pump done with them. */
+    static void buttons(int mouse, int mask) {
+        SimulatedMice.setButtons(mouse + 1, mask);
+        Rig.awaitIdle();
+    }
+
+    /** Lets the library count the mice again, at the poll that a motion of mouse 0 starts. */
+    static void rescan() {
+        SimulatedMice.advanceClock(RESCAN_INTERVAL_MS + 1);
+        move(0, 1, 0, 0);
+    }
+
+    /** Waits until the event dispatch thread has run everything queued so far. */
+    static void flushEdt() {
+        Rig.onEdt(() -> {});
+    }
+
+    static boolean pumpAlive() {
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().equals(TarnixMultiMouseEventSource.PUMP_THREAD_NAME) && t.isAlive()) return true;
+        }
+        return false;
+    }
+
+    /** Waits for the pump thread to end; a bound on a hang, not a measure of speed. */
+    static void awaitPumpEnd() throws InterruptedException {
+        for (int i = 0; i < 1000 && pumpAlive(); i++) Thread.sleep(10);
+        if (pumpAlive()) fail("the pump thread did not end");
+    }
+
+    /** Records every call it gets, as Rig.event writes events, with the thread it came on. */
+    static final class Recorder implements MultiMouseListener, MouseDeviceListener {
+        private final List<String> calls = new ArrayList<>();
+        private final List<String> threads = new ArrayList<>();
+
+        @Override
+        public void mouseEvent(MultiMouseEvent e) {
+            record(Rig.event(e.getKind(), e.getButtons(), e.getX(), e.getY(), e.getZ(), e.getClickCount(), e.getMouse()));
+        }
+
+        @Override
+        public void mouseAdded(int count) {
+            record("added " + count);
+        }
+
+        @Override
+        public void mouseRemoved(int count) {
+            record("removed " + count);
+        }
+
+        synchronized void record(String call) {
+            calls.add(call);
+            threads.add(EventQueue.isDispatchThread() ? "EDT" : Thread.currentThread().getName());
+        }
+
+        synchronized List<String> calls() {
+            return new ArrayList<>(calls);
+        }
+
+        /** The distinct threads the calls came on. */
+        synchronized List<String> threads() {
+            List<String> out = new ArrayList<>();
+            for (String t : threads) if (!out.contains(t)) out.add(t);
+            return out;
+        }
+    }
+}
