@@ -4,8 +4,31 @@
 
 namespace tarnix {
 
+namespace {
+
+// The AWT native interface reads the peer of a heavyweight component; a lightweight one (a Swing
+// panel, say) has no native window of its own, and handing it over crashes the runtime.
+bool isHeavyweight(JNIEnv* env, jobject component) {
+    jclass cls = env->GetObjectClass(component);
+    if (cls == nullptr) return false;
+    const jmethodID isLightweight = env->GetMethodID(cls, "isLightweight", "()Z");
+    env->DeleteLocalRef(cls);
+    if (isLightweight == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return false;
+    }
+    const jboolean lightweight = env->CallBooleanMethod(component, isLightweight);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return false;
+    }
+    return lightweight == JNI_FALSE;
+}
+
+}  // namespace
+
 WindowHandle componentWindow(JNIEnv* env, jobject component) {
-    if (component == nullptr) return 0;
+    if (component == nullptr || !isHeavyweight(env, component)) return 0;
     const JawtGetAwtFunction getAwt = findJawtGetAwt();
     if (getAwt == nullptr) return 0;
     JAWT awt{};

@@ -7,6 +7,7 @@
 #include <jawt.h>
 #include <jni.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -84,6 +85,7 @@ namespace {
 // --- The Java environment -----------------------------------------------------------------------
 
 struct FakeJava {
+    bool lightweight = false;
     bool missingGenerateMouseEvent = false;
     bool throwing = false;
     bool pending = false;
@@ -131,7 +133,13 @@ void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
     ++java.events;
     if (java.throwing) java.pending = true;
 }
-void JNICALL callVoidMethod(JNIEnv*, jobject, jmethodID id, ...) {
+// The C++ JNIEnv members with variable arguments forward to these.
+jboolean JNICALL callBooleanMethodV(JNIEnv*, jobject, jmethodID id, va_list) {
+    noteCall();
+    if (id == nullptr) unexpectedJniCall();
+    return java.lightweight ? JNI_TRUE : JNI_FALSE;
+}
+void JNICALL callVoidMethodV(JNIEnv*, jobject, jmethodID id, va_list) {
     noteCall();
     if (id == nullptr) unexpectedJniCall();
 }
@@ -154,7 +162,8 @@ void buildEnv() {
     functions.GetObjectClass = getObjectClass;
     functions.GetMethodID = getMethodId;
     functions.CallVoidMethodA = callVoidMethodA;
-    functions.CallVoidMethod = callVoidMethod;
+    functions.CallVoidMethodV = callVoidMethodV;
+    functions.CallBooleanMethodV = callBooleanMethodV;
     functions.ExceptionCheck = exceptionCheck;
     functions.ExceptionClear = exceptionClear;
     functions.ExceptionDescribe = exceptionDescribe;
@@ -200,6 +209,16 @@ TEST_F(Natives, InitGivesBackWhatItGotWhereverTheSurfaceFails) {
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No native window for the component\n");
         EXPECT_EQ(awt.calls, c.calls);
     }
+    // A lightweight component has no window of its own: the AWT interface is not even asked.
+    awt.refuse = Refuse::Nothing;
+    java.lightweight = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No native window for the component\n");
+    EXPECT_EQ(awt.calls, Calls{});
+    java.lightweight = false;
+    EXPECT_EQ(java.liveLocalRefs, 0);
+
     EXPECT_EQ(sim::calls(0, "CreateDevice"), 0);
     Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object);  // nothing bound
 

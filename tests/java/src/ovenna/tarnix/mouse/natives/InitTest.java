@@ -150,6 +150,26 @@ class InitTest {
     }
 
     @Test
+    void aLightweightComponentAnswersMinusOne() {
+        Child.Result r = Child.run(() -> {
+            Rig.plugIn(2);
+            Rig rig = new Rig();
+            javax.swing.JPanel[] panel = new javax.swing.JPanel[1];
+            Rig.onEdt(() -> {
+                javax.swing.JFrame frame = new javax.swing.JFrame("lightweight");
+                panel[0] = new javax.swing.JPanel();
+                frame.add(panel[0]);
+                frame.setSize(100, 100);
+                frame.setVisible(true);
+            });
+            assertEquals(-1, rig.natives.init(panel[0]));
+            assertEquals(0, SimulatedMice.calls(0, "CreateDevice"));
+            assertEquals(1, rig.natives.init(rig.canvas()), "a heavyweight component still binds");
+        });
+        assertDiagnostics(r, "No native window for the component");
+    }
+
+    @Test
     void aHeadlessRuntimeAnswersMinusOne() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(2);
