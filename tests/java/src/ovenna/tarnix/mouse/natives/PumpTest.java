@@ -50,23 +50,12 @@ class PumpTest {
             assertEquals(2, rig.init());
             rig.startPump();
             // Hold the pump in the callback of slot 2's press while both mice move.
-            CountDownLatch entered = new CountDownLatch(1);
-            CountDownLatch open = new CountDownLatch(1);
-            rig.natives.source.addMultiMouseListener(e -> {
-                if (entered.getCount() > 0) {
-                    entered.countDown();
-                    try {
-                        open.await();
-                    } catch (InterruptedException ex) {
-                        throw new AssertionError(ex);
-                    }
-                }
-            });
+            Rig.Hold hold = rig.holdPumpInNextEvent();
             SimulatedMice.setButtons(2, 1);
-            entered.await();
+            hold.awaitHeld();
             SimulatedMice.move(2, 7, 0, 0);
             SimulatedMice.move(1, 0, 5, 0);
-            open.countDown();
+            hold.release();
             Rig.awaitIdle();
             assertEquals(List.of(event(PRESSED, 1, 0, 0, 0, 0, 1), event(MOVED, 0, 0, 5, 0, 0, 0),
                     event(DRAGGED, 1, 7, 0, 0, 0, 1)), rig.takeCalls());

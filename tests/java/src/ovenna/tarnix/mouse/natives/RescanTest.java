@@ -2,7 +2,6 @@ package ovenna.tarnix.mouse.natives;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 import org.junit.jupiter.api.Test;
@@ -78,21 +77,12 @@ class RescanTest {
             rig.startPump();
             // Hold the pump in the callback of a press of mouse 1 while every mouse goes: the
             // poll it is in still ends with the rescan.
-            CountDownLatch entered = new CountDownLatch(1);
-            CountDownLatch open = new CountDownLatch(1);
-            rig.natives.source.addMultiMouseListener(e -> {
-                entered.countDown();
-                try {
-                    open.await();
-                } catch (InterruptedException ex) {
-                    throw new AssertionError(ex);
-                }
-            });
+            Rig.Hold hold = rig.holdPumpInNextEvent();
             SimulatedMice.advanceClock(INTERVAL + 1);
             SimulatedMice.setButtons(1, 1);
-            entered.await();
+            hold.awaitHeld();
             for (int m = 0; m < 3; m++) SimulatedMice.unplug(m);
-            open.countDown();
+            hold.release();
             Rig.awaitIdle();
             assertEquals(List.of(event(16, 1, 0, 0, 0, 0, 0), "removeDevice", "removeDevice", "removeDevice"),
                     rig.takeCalls());

@@ -14,7 +14,6 @@ import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 
-import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
@@ -199,7 +198,34 @@ public final class Rig {
         if (failure.get() != null) throw new AssertionError(failure.get());
     }
 
-    public static void assertCalls(List<String> expected, List<String> actual) {
-        assertEquals(expected, actual);
+    /** Holds the pump inside its next event callback until the test opens it. */
+    public static final class Hold {
+        private final java.util.concurrent.CountDownLatch entered = new java.util.concurrent.CountDownLatch(1);
+        private final java.util.concurrent.CountDownLatch open = new java.util.concurrent.CountDownLatch(1);
+
+        /** Waits until the pump is held. */
+        public void awaitHeld() throws InterruptedException {
+            assertTrue(entered.await(10, TimeUnit.SECONDS), "the pump was not held");
+        }
+
+        /** Lets the pump go on. */
+        public void release() {
+            open.countDown();
+        }
+    }
+
+    /** Holds the pump in the next event callback of this rig's source. */
+    public Hold holdPumpInNextEvent() {
+        Hold hold = new Hold();
+        natives.source.addMultiMouseListener(e -> {
+            if (hold.entered.getCount() == 0) return;
+            hold.entered.countDown();
+            try {
+                hold.open.await();
+            } catch (InterruptedException ex) {
+                throw new AssertionError(ex);
+            }
+        });
+        return hold;
     }
 }
