@@ -1,6 +1,9 @@
-// processSample alone: ns per sample for the kinds of samples a mouse sends.
-#include <benchmark/benchmark.h>
+// processSample alone: ns per sample for the kinds of samples a mouse sends, and the heap
+// allocations they make.
+#include <string>
 
+#include "alloc_counter.h"
+#include "bench_main.h"
 #include "model/event_synthesis.h"
 #include "model/slot_table.h"
 
@@ -40,16 +43,28 @@ struct Bench {
     CountingSink sink;
 };
 
-void finish(benchmark::State& st, const Bench& b, int64_t samples) {
-    st.SetItemsProcessed(samples);
-    st.counters["events/sample"] = benchmark::Counter(double(b.sink.events) / double(samples));
+// Runs `round` in the timed loop, then a fixed number of times more with the heap allocations
+// counted, so that the harness's own bookkeeping stays out of the count.
+template <typename Round>
+void measure(benchmark::State& st, Bench& b, int samplesPerRound, const char* label, Round round) {
+    for (auto _ : st) round();
+    const int64_t timedEvents = b.sink.events;
+    constexpr int kCountedRounds = 100000;
+    const uint64_t a0 = bench::heapAllocations();
+    for (int i = 0; i < kCountedRounds; ++i) round();
+    const uint64_t allocations = bench::heapAllocations() - a0;
+
+    const double samples = double(st.iterations()) * samplesPerRound;
+    st.counters["samples"] = benchmark::Counter(samples, benchmark::Counter::kAvgIterations);
+    st.counters["events/sample"] = double(timedEvents) / samples;
+    st.counters["allocs/sample"] = double(allocations) / (double(kCountedRounds) * samplesPerRound);
+    st.SetLabel(label);
 }
 
 void BM_MotionSample(benchmark::State& st) {
     Bench b;
     const MouseState s = state(1, -1, false);
-    for (auto _ : st) processSample(b.model, 1, s, b.sink);
-    finish(st, b, st.iterations());
+    measure(st, b, 1, "processSample, motion", [&] { processSample(b.model, 1, s, b.sink); });
 }
 BENCHMARK(BM_MotionSample);
 
@@ -58,12 +73,11 @@ void BM_PressReleaseClick(benchmark::State& st) {
     Bench b;
     const MouseState down = state(0, 0, true);
     const MouseState up = state(0, 0, false);
-    for (auto _ : st) {
+    measure(st, b, 2, "processSample, press then release (click)", [&] {
         processSample(b.model, 1, down, b.sink);
         processSample(b.model, 1, up, b.sink);
         b.clock.now += 1000;
-    }
-    finish(st, b, 2 * st.iterations());
+    });
 }
 BENCHMARK(BM_PressReleaseClick);
 
@@ -71,34 +85,40 @@ void BM_DragSample(benchmark::State& st) {
     Bench b;
     processSample(b.model, 1, state(0, 0, true), b.sink);
     const MouseState s = state(2, 1, true);
-    for (auto _ : st) processSample(b.model, 1, s, b.sink);
-    finish(st, b, st.iterations());
+    measure(st, b, 1, "processSample, drag", [&] { processSample(b.model, 1, s, b.sink); });
 }
 BENCHMARK(BM_DragSample);
+
+// A sample that changes nothing, as every mouse that did not move gives in a poll.
+void BM_UnchangedSample(benchmark::State& st) {
+    Bench b;
+    const MouseState s = state(0, 0, false);
+    measure(st, b, 1, "processSample, no change", [&] { processSample(b.model, 1, s, b.sink); });
+}
+BENCHMARK(BM_UnchangedSample);
 
 // Every visible slot in turn, as one poll of 24 moving mice does.
 void BM_AllVisibleSlots(benchmark::State& st) {
     Bench b;
     const MouseState s = state(1, 1, false);
-    for (auto _ : st) {
+    measure(st, b, kMaxSlots - 1, "processSample, 24 slots in turn", [&] {
         for (int slot = 1; slot < kMaxSlots; ++slot) processSample(b.model, slot, s, b.sink);
-    }
-    finish(st, b, st.iterations() * (kMaxSlots - 1));
+    });
 }
 BENCHMARK(BM_AllVisibleSlots);
 
 void BM_ConstrainedMotion(benchmark::State& st) {
     Bench b;
     setMotionConstraint(b.model, ConstraintBox{0, 1000, 0, 1000, 0, 0});
-    const MouseState s = state(3, 0, false);
+    const MouseState right = state(3, 0, false);
+    const MouseState left = state(-3, 0, false);
     int i = 0;
-    for (auto _ : st) {
-        processSample(b.model, 1, ++i % 512 < 256 ? s : state(-3, 0, false), b.sink);
-    }
-    finish(st, b, st.iterations());
+    measure(st, b, 1, "processSample, constrained motion", [&] {
+        processSample(b.model, 1, ++i % 512 < 256 ? right : left, b.sink);
+    });
 }
 BENCHMARK(BM_ConstrainedMotion);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARNIX_BENCHMARK_MAIN("1 model")
