@@ -38,6 +38,10 @@ private:
 };
 
 void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
+    // The read takes whatever set the mouse's event so far: clearing the event first spares the
+    // pump a wake, and a poll of every mouse, for a change that it is about to read anyway. A
+    // change after the clearing sets the event again, so none is missed.
+    if (s.os.resetEvent != nullptr && s.events[slot] != nullptr) s.os.resetEvent(s.events[slot]);
     MouseState state{};
     for (int reacquires = 0;; ++reacquires) {
         const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);

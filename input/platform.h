@@ -28,6 +28,8 @@ struct PlatformServices {
     int64_t (*clockMs)();
     // Tells the platform that an event pump starts or stops waiting on this thread.
     void (*pumpRunning)(bool running);
+    // Clears an event without waiting for it (ResetEvent).
+    void (*resetEvent)(EventHandle event);
 };
 
 struct Platform {

@@ -34,8 +34,10 @@ struct SampleStep {
     Position stored;
     Position next;
     int32_t down[kButtons];
+    bool sent = false;
 
     void send(int32_t kind, int32_t buttons, int32_t clickCount) {
+        sent = true;
         sink.generateMouseEvent(kind, buttons, next.x, next.y, next.z, clickCount, mouse);
     }
 
@@ -94,6 +96,20 @@ void processSample(MouseModel& model, int slotIndex, const MouseState& sample,
                    MouseEventSink& sink) {
     if (slotIndex < 1 || slotIndex >= kMaxSlots) return;
     MouseSlot& slot = model.slots[slotIndex];
+
+    // Most reads of a poll find a mouse that did not move: with no motion, the same buttons and no
+    // box that could move it, such a sample sends nothing and changes nothing but the drag flag.
+    if (sample.lX == 0 && sample.lY == 0 && sample.lZ == 0 &&
+        slot.constrained.load(std::memory_order_relaxed) == 0) {
+        bool same = true;
+        for (int k = 0; k < kButtons; ++k) {
+            same = same && ((sample.rgbButtons[k] & 0x80) ? 1 : 0) == slot.buttonDown[k];
+        }
+        if (same) {
+            slot.dragging = 0;
+            return;
+        }
+    }
     const SlotView view = readSlotView(slot);
 
     SampleStep step{model, slot, sink, slotIndex - 1, {view.x, view.y, view.z}, {}, {}};
@@ -114,7 +130,10 @@ void processSample(MouseModel& model, int slotIndex, const MouseState& sample,
         step.emitMotion();
     }
 
-    {
+    // A sample that sent nothing leaves the position as it was read; not storing it then is the
+    // same as a setting that lands just after the store, and spares the write lock for every mouse
+    // that did not move in a poll.
+    if (step.sent || !(step.next == step.stored)) {
         SlotWriteLock lock(slot);
         storePosition(slot, step.next.x, step.next.y, step.next.z);
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace tarnix {
 
 struct Event {
     EventPurpose purpose;
-    bool set = false;
+    std::atomic<bool> set{false};  // cleared without the world's lock by a reset
     bool closed = false;
 };
 
@@ -53,18 +54,34 @@ struct Mouse {
     int64_t window = 0;
 };
 
+// The operations that are counted and can be made to fail, by the names the control class uses.
+enum Op { DirectInput8Create, EnumDevices, CreateDevice, SetDataFormat, SetCooperativeLevel,
+          SetEventNotification, Acquire, Unacquire, Release, GetDeviceState, CreateEvent,
+          CloseHandle, kOps };
+constexpr const char* kOpNames[kOps] = {
+    "DirectInput8Create", "EnumDevices", "CreateDevice", "SetDataFormat", "SetCooperativeLevel",
+    "SetEventNotification", "Acquire", "Unacquire", "Release", "GetDeviceState", "CreateEvent",
+    "CloseHandle"};
+
+int opIndex(const char* name) {
+    for (int i = 0; i < kOps; ++i) {
+        if (std::strcmp(name, kOpNames[i]) == 0) return i;
+    }
+    return -1;
+}
+
 // Counts and failures of one mouse's devices, or of the whole system (mouse -1).
 struct Ledger {
-    std::map<std::string, int32_t> calls;
-    std::map<std::string, Failure> failures;
+    int32_t calls[kOps] = {};
+    Failure failures[kOps] = {};
 
     // Counts the call and answers the result of an injected failure, if one is due.
-    std::optional<HResult> enter(const char* op) {
+    std::optional<HResult> enter(Op op) {
         ++calls[op];
-        auto it = failures.find(op);
-        if (it == failures.end() || it->second.remaining == 0) return std::nullopt;
-        if (it->second.remaining > 0) --it->second.remaining;
-        return it->second.hresult;
+        Failure& f = failures[op];
+        if (f.remaining == 0) return std::nullopt;
+        if (f.remaining > 0) --f.remaining;
+        return f.hresult;
     }
 };
 
@@ -89,7 +106,7 @@ struct World {
         return id >= 0 && id < int(ledgers.size()) ? &ledgers[id] : nullptr;
     }
     bool anySet(const std::vector<Event*>& set) const {
-        return std::any_of(set.begin(), set.end(), [](Event* e) { return e->set; });
+        return std::any_of(set.begin(), set.end(), [](Event* e) { return e->set.load(); });
     }
     // Without a running pump, idle means that no change is left for one to take in: a pump that
     // is about to start is waited for, and after the release every event is closed.
@@ -131,7 +148,7 @@ void touchDevices(World& w, int mouse, int32_t dx, int32_t dy, int32_t dz) {
 
 // Every device operation starts here: checks that the object is alive, counts the call and
 // answers an injected failure, if one is due.
-std::optional<HResult> enterDevice(World& w, InputDevice* d, const char* op) {
+std::optional<HResult> enterDevice(World& w, InputDevice* d, Op op) {
     if (d == nullptr) misuse("a device operation on no device");
     if (d->released) misuse("a device operation on a released device");
     return w.ledgers[d->mouse].enter(op);
@@ -144,7 +161,7 @@ HResult directInput8Create(ModuleHandle, uint32_t version, InputInterface** out)
     std::lock_guard<std::mutex> lock(w.m);
     if (out == nullptr) return di::kInvalidArg;
     *out = nullptr;
-    if (auto hr = w.system.enter("DirectInput8Create")) return *hr;
+    if (auto hr = w.system.enter(Op::DirectInput8Create)) return *hr;
     if (version != kDirectInputVersion) return di::kInvalidArg;
     w.interfaces.push_back(std::make_unique<InputInterface>());
     *out = w.interfaces.back().get();
@@ -158,7 +175,7 @@ HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback
     {
         std::lock_guard<std::mutex> lock(w.m);
         if (input == nullptr || input->released) misuse("EnumDevices on a released interface");
-        if (auto hr = w.system.enter("EnumDevices")) return *hr;
+        if (auto hr = w.system.enter(Op::EnumDevices)) return *hr;
         if (devType != kDevTypeMouse || flags != kEnumAttachedOnly || callback == nullptr) {
             return di::kInvalidArg;
         }
@@ -185,7 +202,7 @@ HResult createDevice(InputInterface* input, const Guid& instance, InputDevice** 
     const int id = static_cast<int>(instance.data1);
     Mouse* mouse = w.mouse(id);
     if (mouse == nullptr) return di::kDeviceNotReg;
-    if (auto hr = w.ledgers[id].enter("CreateDevice")) return *hr;
+    if (auto hr = w.ledgers[id].enter(Op::CreateDevice)) return *hr;
     if (!mouse->plugged) return di::kDeviceNotReg;
     auto device = std::make_unique<InputDevice>();
     device->mouse = id;
@@ -205,7 +222,7 @@ HResult releaseInterface(InputInterface* input) {
 HResult setDataFormat(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "SetDataFormat")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::SetDataFormat)) return *hr;
     if (d->acquired) return di::kAcquired;
     d->formatSet = true;
     return di::kOk;
@@ -214,7 +231,7 @@ HResult setDataFormat(InputDevice* d) {
 HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "SetCooperativeLevel")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::SetCooperativeLevel)) return *hr;
     if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
     w.mice[d->mouse].window = static_cast<int64_t>(window);
     return di::kOk;
@@ -223,7 +240,7 @@ HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags)
 HResult setEventNotification(InputDevice* d, EventHandle event) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "SetEventNotification")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::SetEventNotification)) return *hr;
     if (d->acquired) return di::kAcquired;
     if (event != nullptr && event->closed) misuse("SetEventNotification with a closed event");
     d->event = event;
@@ -233,7 +250,7 @@ HResult setEventNotification(InputDevice* d, EventHandle event) {
 HResult acquire(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "Acquire")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::Acquire)) return *hr;
     if (!w.mice[d->mouse].plugged) return di::kUnplugged;
     if (!d->formatSet) return di::kInvalidArg;
     if (!d->acquired) {
@@ -246,7 +263,7 @@ HResult acquire(InputDevice* d) {
 HResult unacquire(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "Unacquire")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::Unacquire)) return *hr;
     const bool was = d->acquired;
     d->acquired = false;
     return was ? di::kOk : 1;  // DI_NOEFFECT
@@ -255,7 +272,7 @@ HResult unacquire(InputDevice* d) {
 HResult release(InputDevice* d) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "Release")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::Release)) return *hr;
     d->released = true;
     d->acquired = false;
     d->event = nullptr;
@@ -265,7 +282,7 @@ HResult release(InputDevice* d) {
 HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, "GetDeviceState")) return *hr;
+    if (auto hr = enterDevice(w, d, Op::GetDeviceState)) return *hr;
     if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
     if (!d->formatSet) return di::kNotInitialized;
     if (!w.mice[d->mouse].plugged) return di::kInputLost;
@@ -286,7 +303,7 @@ HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
 EventHandle createEvent(EventPurpose purpose) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (purpose == EventPurpose::Notification && w.system.enter("CreateEvent")) return nullptr;
+    if (purpose == EventPurpose::Notification && w.system.enter(Op::CreateEvent)) return nullptr;
     w.events.push_back(std::make_unique<Event>());
     w.events.back()->purpose = purpose;
     return w.events.back().get();
@@ -305,7 +322,7 @@ void closeEvent(EventHandle e) {
     if (w.pumpWaiting && std::find(w.waitSet.begin(), w.waitSet.end(), e) != w.waitSet.end()) {
         misuse("an event closed while the pump waits on it");
     }
-    if (e->purpose == EventPurpose::Notification) ++w.system.calls["CloseHandle"];
+    if (e->purpose == EventPurpose::Notification) ++w.system.calls[Op::CloseHandle];
     e->closed = true;
     w.changed.notify_all();
 }
@@ -351,8 +368,15 @@ const DirectInput8 kDirectInput8 = {
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
 };
 
+// Only ever clears: a wait needs no word of it, so it can go without the world's lock, as the
+// pump resets an event before every read.
+void resetEvent(EventHandle e) {
+    if (e == nullptr) misuse("a reset of no event");
+    e->set.store(false);
+}
+
 const PlatformServices kServices = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
 };
 
 const Platform kPlatform = {&kDirectInput8, &kServices};
@@ -403,7 +427,8 @@ void fail(int id, const char* operation, HResult hresult, int32_t times) {
     std::lock_guard<std::mutex> lock(w.m);
     Ledger* ledger = w.ledger(id);
     if (ledger == nullptr) return;
-    ledger->failures[operation] = Failure{hresult, times};
+    const int op = opIndex(operation);
+    if (op >= 0) ledger->failures[op] = Failure{hresult, times};
 }
 
 int32_t calls(int id, const char* operation) {
@@ -412,8 +437,8 @@ int32_t calls(int id, const char* operation) {
     std::lock_guard<std::mutex> lock(w.m);
     Ledger* ledger = w.ledger(id);
     if (ledger == nullptr) return 0;
-    auto it = ledger->calls.find(operation);
-    return it == ledger->calls.end() ? 0 : it->second;
+    const int op = opIndex(operation);
+    return op < 0 ? 0 : ledger->calls[op];
 }
 
 int64_t window(int id) {
