@@ -1,0 +1,4 @@
+# Windows x86 (32-bit) with Debian's mingw-w64.
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(TARNIX_MINGW_TRIPLET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
