@@ -1,0 +1,127 @@
+#include "import_hooks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace harness {
+
+namespace {
+
+std::mutex m;
+Observed record;
+
+HANDLE WINAPI createEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState,
+                           LPCSTR name) {
+    const HANDLE h = CreateEventA(sa, manualReset, initialState, name);
+    std::lock_guard<std::mutex> lock(m);
+    if (sa == nullptr && !manualReset && !initialState && name == nullptr) {
+        record.autoResetEventsCreated.push_back(h);
+    } else {
+        ++record.otherEventsCreated;
+    }
+    return h;
+}
+
+BOOL WINAPI setEvent(HANDLE h) {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        record.eventsSet.push_back(h);
+    }
+    return SetEvent(h);
+}
+
+BOOL WINAPI closeHandle(HANDLE h) {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        record.handlesClosed.push_back(h);
+    }
+    return CloseHandle(h);
+}
+
+DWORD WINAPI msgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD timeout, DWORD wakeMask) {
+    size_t index;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        index = record.waits.size();
+        record.waits.push_back({GetCurrentThreadId(), std::vector<HANDLE>(handles, handles + count),
+                                wakeMask, false, 0});
+    }
+    const DWORD r = MsgWaitForMultipleObjects(count, handles, waitAll, timeout, wakeMask);
+    std::lock_guard<std::mutex> lock(m);
+    record.waits[index].returned = true;
+    record.waits[index].result = r;
+    return r;
+}
+
+HWND WINAPI getParent(HWND window) {
+    const HWND parent = GetParent(window);
+    std::lock_guard<std::mutex> lock(m);
+    record.parents.push_back({window, parent});
+    return parent;
+}
+
+// Points the library's import of dll!function at replacement.
+bool redirect(HMODULE library, const char* dll, const char* function, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+    for (; imports.VirtualAddress != 0 && d->Name != 0; ++d) {
+        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection)) {
+                return false;
+            }
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    std::fprintf(stderr, "harness: the library does not import %s from %s\n", function, dll);
+    return false;
+}
+
+template <typename F>
+void* address(F function) {
+    return reinterpret_cast<void*>(function);
+}
+
+}  // namespace
+
+int Observed::timesSet(HANDLE h) const {
+    return static_cast<int>(std::count(eventsSet.begin(), eventsSet.end(), h));
+}
+
+int Observed::timesClosed(HANDLE h) const {
+    return static_cast<int>(std::count(handlesClosed.begin(), handlesClosed.end(), h));
+}
+
+bool installImportHooks(HMODULE library) {
+    bool ok = redirect(library, "KERNEL32.dll", "CreateEventA", address(createEventA));
+    ok = redirect(library, "KERNEL32.dll", "SetEvent", address(setEvent)) && ok;
+    ok = redirect(library, "KERNEL32.dll", "CloseHandle", address(closeHandle)) && ok;
+    ok = redirect(library, "USER32.dll", "MsgWaitForMultipleObjects",
+                  address(msgWaitForMultipleObjects)) && ok;
+    ok = redirect(library, "USER32.dll", "GetParent", address(getParent)) && ok;
+    return ok;
+}
+
+Observed observed() {
+    std::lock_guard<std::mutex> lock(m);
+    return record;
+}
+
+}  // namespace harness

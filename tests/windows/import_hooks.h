@@ -1,0 +1,43 @@
+// Watches what the library asks of Win32 by redirecting entries of its import address table to
+// recorders that call the real functions: the events it creates, sets and closes, the pump's
+// waits and the parent windows it asks for. Installed after the load, so DllMain is not seen.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace harness {
+
+struct WaitCall {
+    DWORD thread;
+    std::vector<HANDLE> handles;
+    DWORD wakeMask;
+    bool returned;
+    DWORD result;
+};
+
+struct ParentQuery {
+    HWND window;
+    HWND parent;
+};
+
+struct Observed {
+    std::vector<HANDLE> autoResetEventsCreated;  // CreateEventA(NULL, FALSE, FALSE, NULL)
+    int otherEventsCreated = 0;
+    std::vector<HANDLE> eventsSet;
+    std::vector<HANDLE> handlesClosed;
+    std::vector<WaitCall> waits;
+    std::vector<ParentQuery> parents;
+
+    int timesSet(HANDLE h) const;
+    int timesClosed(HANDLE h) const;
+};
+
+// False, with a message on stderr, when one of the imports is not where it should be.
+bool installImportHooks(HMODULE library);
+
+// A copy, safe against the library's threads.
+Observed observed();
+
+}  // namespace harness

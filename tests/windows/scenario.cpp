@@ -1,0 +1,277 @@
+#include "scenario.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace harness {
+
+namespace {
+
+DWORD WINAPI runPump(void* context) {
+    auto* s = static_cast<Scenario*>(context);
+    s->natives.getEvents(s->jni.env(), s->jni.source());
+    return 0;
+}
+
+DWORD WINAPI runTerminate(void* context) {
+    auto* s = static_cast<Scenario*>(context);
+    s->natives.terminate(s->jni.env(), s->jni.source());
+    return 0;
+}
+
+bool threadEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+
+}  // namespace
+
+// The frames are left to the end of the process: without a window manager, Wine waits two
+// seconds for each managed window that is destroyed to be withdrawn.
+Scenario::~Scenario() {
+    if (pump_ != nullptr) CloseHandle(pump_);
+}
+
+void Scenario::check(bool ok, const char* format, ...) {
+    if (ok) return;
+    ++failures_;
+    std::fputs("harness: FAILED: ", stderr);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool Scenario::start(bool preloadJawt) {
+    if (!createFrames(frames)) {
+        check(false, "the harness's windows cannot be made");
+        return false;
+    }
+    component.hwnd = frames.component;
+    // Probed while only the harness's windows exist, before any mouse is acquired.
+    confinementWorks();
+    putCursorAtRest();
+    check(pumpUntil([] { return releasedAtRest(); }), "the cursor cannot be put at rest");
+    check(GetModuleHandleA("dinput8.dll") == nullptr, "dinput8.dll is loaded before the library");
+    check(GetModuleHandleA("jawt.dll") == nullptr, "a jawt.dll is loaded before the harness's");
+    if (preloadJawt) {
+        const HMODULE jawt = LoadLibraryA(paths_.jawt.c_str());
+        check(jawt != nullptr, "the stand-in %s does not load", paths_.jawt.c_str());
+        // Under the one name that the JVM's own jawt.dll of this bitness exports.
+#ifdef _WIN64
+        const char* const exported = "JAWT_GetAWT";
+        const char* const other = "_JAWT_GetAWT@8";
+#else
+        const char* const exported = "_JAWT_GetAWT@8";
+        const char* const other = "JAWT_GetAWT";
+#endif
+        check(jawt != nullptr && GetProcAddress(jawt, exported) != nullptr &&
+                  GetProcAddress(jawt, other) == nullptr,
+              "the stand-in jawt.dll does not export %s alone", exported);
+    }
+    std::string error;
+    const bool loaded = loadTarnix(paths_.tarnixmouse, module, natives, error);
+    check(loaded, "%s", error.c_str());
+    if (!loaded) return false;
+    // DllMain has made the DirectInput interface that init enumerates with.
+    check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
+    const bool hooked = installImportHooks(module);
+    check(hooked, "the library's imports cannot be watched");
+    return hooked;
+}
+
+bool Scenario::init(HWND componentWindow, HWND bound) {
+    component.hwnd = componentWindow;
+    jni.addComponent(reinterpret_cast<jobject>(&component));
+    const jint mice = natives.init(jni.env(), jni.source(), reinterpret_cast<jobject>(&component));
+    // Wine's one mouse takes slot 0, which Java does not see.
+    check(mice == 0, "init returned %ld, not 0", static_cast<long>(mice));
+    check(std::string(component.calls) == "ASLIiUF",
+          "the AWT native interface was used as \"%s\", not as \"ASLIiUF\"", component.calls);
+    check(component.requestedVersion == JAWT_VERSION_1_3, "JAWT version 0x%x asked for",
+          static_cast<unsigned>(component.requestedVersion));
+
+    check(jni.liveLocalRefs() == 0, "init left %d local references", jni.liveLocalRefs());
+    const Observed o = observed();
+    const HWND parent = bound == componentWindow ? nullptr : bound;
+    check(o.parents.size() == 1 && o.parents[0].window == componentWindow &&
+              o.parents[0].parent == parent,
+          "GetParent was not asked once, for the component's window");
+    check(o.autoResetEventsCreated.size() == 1,
+          "%u auto-reset events made for one mouse, not 1",
+          static_cast<unsigned>(o.autoResetEventsCreated.size()));
+    const bool acquired = pumpUntil([bound] { return acquiredFor(bound); });
+    POINT p = {};
+    GetCursorPos(&p);
+    const RECT c = clipRect();
+    check(acquired, "the mouse is not acquired for the bound window: cursor at (%ld,%ld), "
+          "confined to (%ld,%ld)-(%ld,%ld)", p.x, p.y, c.left, c.top, c.right, c.bottom);
+    return mice == 0;
+}
+
+size_t Scenario::pumpWaitsBegun() const {
+    size_t n = 0;
+    for (const WaitCall& w : observed().waits) n += w.thread == pumpThread_;
+    return n;
+}
+
+bool Scenario::pumpBlocked() const {
+    const Observed o = observed();
+    for (auto w = o.waits.rbegin(); w != o.waits.rend(); ++w) {
+        if (w->thread == pumpThread_) return !w->returned;
+    }
+    return false;
+}
+
+bool Scenario::startPump() {
+    pump_ = CreateThread(nullptr, 0, runPump, this, 0, &pumpThread_);
+    check(pump_ != nullptr, "the pump thread cannot be made");
+    if (pump_ == nullptr) return false;
+    const bool waiting = pumpUntil([this] { return pumpBlocked() || threadEnded(pump_); });
+    check(waiting && !threadEnded(pump_), "getEvents does not wait");
+    if (!waiting || threadEnded(pump_)) return false;
+
+    const Observed o = observed();
+    const WaitCall* first = nullptr;
+    for (const WaitCall& w : o.waits) {
+        if (w.thread == pumpThread_) {
+            first = &w;
+            break;
+        }
+    }
+    check(first->handles.size() == 2, "the pump waits on %u handles, not on slot 0's and its own",
+          static_cast<unsigned>(first->handles.size()));
+    check(first->wakeMask == 0xFF, "the pump's wake mask is 0x%lx", first->wakeMask);
+    if (first->handles.size() != 2) return false;
+    slot0Event = first->handles[0];
+    wakeEvent = first->handles[1];
+    check(!o.autoResetEventsCreated.empty() && o.autoResetEventsCreated[0] == slot0Event,
+          "the pump does not wait on the event that init made for slot 0");
+
+    std::vector<MethodLookup> lookups;
+    for (const MethodLookup& l : jni.lookups()) {
+        if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
+    }
+    const char* const expected[][2] = {
+        {"generateMouseEvent", "(IIIIIII)V"}, {"addDevice", "()V"}, {"removeDevice", "()V"}};
+    check(lookups.size() == 3, "%u callbacks looked up, not 3",
+          static_cast<unsigned>(lookups.size()));
+    for (size_t i = 0; i < lookups.size() && i < 3; ++i) {
+        check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
+              "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
+              lookups[i].signature.c_str());
+    }
+    check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());
+    return true;
+}
+
+bool Scenario::pumpQuiet() {
+    constexpr DWORD kQuietMs = 300;
+    size_t begun = pumpWaitsBegun();
+    ULONGLONG since = GetTickCount64();
+    const bool quiet = pumpUntil([&] {
+        const size_t now = pumpWaitsBegun();
+        if (now != begun || !pumpBlocked()) {
+            begun = now;
+            since = GetTickCount64();
+        }
+        return GetTickCount64() - since >= kQuietMs;
+    });
+    check(quiet, "the pump does not settle in its wait");
+    return quiet;
+}
+
+bool Scenario::wakePumpWithPointerMotion() {
+    if (!pumpQuiet()) return false;
+    const size_t before = observed().waits.size();
+    const auto wokeOnSlot0 = [&] {
+        const Observed o = observed();
+        for (size_t i = before; i < o.waits.size(); ++i) {
+            const WaitCall& w = o.waits[i];
+            if (w.thread == pumpThread_ && w.returned && w.result == WAIT_OBJECT_0) return true;
+        }
+        return false;
+    };
+    const bool woke = pumpUntil([&] {
+        movePointer(3, 2);
+        return wokeOnSlot0();
+    });
+    check(woke, "pointer motion does not wake the pump through slot 0's event");
+    // Slot 0 is never read: the pump goes back to its wait and calls nothing.
+    check(pumpUntil([this] { return pumpBlocked(); }), "the pump does not wait again");
+    check(jni.calls().empty(), "%u callbacks for motion of the mouse in slot 0",
+          static_cast<unsigned>(jni.calls().size()));
+    return woke;
+}
+
+void Scenario::checkReleasedOnce(const Observed& before, const char* by) {
+    // Waking the pump, or the pump that would be there: the one event set is the wake event.
+    const Observed o = observed();
+    const size_t sets = o.eventsSet.size() - before.eventsSet.size();
+    check(sets == 1, "%s set %u events, not the wake event once", by, static_cast<unsigned>(sets));
+    if (sets >= 1) {
+        const HANDLE woken = o.eventsSet[before.eventsSet.size()];
+        check(wakeEvent == nullptr || woken == wakeEvent,
+              "%s set an event other than the one the pump waits on besides slot 0's", by);
+        wakeEvent = woken;
+    }
+    if (wakeEvent != nullptr) {
+        check(o.timesClosed(wakeEvent) == 1,
+              "after %s the wake event was closed %d times, not once", by,
+              o.timesClosed(wakeEvent));
+    }
+    for (HANDLE notification : o.autoResetEventsCreated) {
+        check(o.timesClosed(notification) == 1,
+              "after %s a mouse's event was closed %d times, not once", by,
+              o.timesClosed(notification));
+    }
+    check(pumpUntil([] { return releasedAtRest(); }), "%s did not unacquire the mouse", by);
+}
+
+bool Scenario::terminateFromAnotherThread() {
+    const Observed before = observed();
+    HANDLE t = CreateThread(nullptr, 0, runTerminate, this, 0, nullptr);
+    check(t != nullptr, "the terminating thread cannot be made");
+    if (t == nullptr) return false;
+    check(pumpUntil([t] { return threadEnded(t); }), "terminate does not return");
+    CloseHandle(t);
+    if (pump_ != nullptr) {
+        check(pumpUntil([this] { return threadEnded(pump_); }), "getEvents does not return");
+    }
+    terminated_ = true;
+    checkReleasedOnce(before, "terminate");
+
+    // A second terminate finds everything released and does nothing.
+    const Observed first = observed();
+    natives.terminate(jni.env(), jni.source());
+    const Observed second = observed();
+    check(second.eventsSet.size() == first.eventsSet.size() &&
+              second.handlesClosed.size() == first.handlesClosed.size(),
+          "a second terminate set or closed handles");
+    check(jni.calls().empty(), "callbacks during terminate");
+    return true;
+}
+
+bool Scenario::unload() {
+    const Observed before = observed();
+    const bool freed = FreeLibrary(module) != 0;
+    check(freed, "FreeLibrary failed");
+    module = nullptr;
+    check(GetModuleHandleA("tarnixmouse.dll") == nullptr, "tarnixmouse.dll is still loaded");
+    if (!terminated_) {
+        checkReleasedOnce(before, "the unload");
+        return freed;
+    }
+    // Released once already: the unload neither wakes nor closes anything of the library's.
+    const Observed after = observed();
+    check(after.eventsSet.size() == before.eventsSet.size(),
+          "the unload after terminate set an event");
+    std::vector<HANDLE> released = after.autoResetEventsCreated;
+    if (wakeEvent != nullptr) released.push_back(wakeEvent);
+    for (HANDLE h : released) {
+        check(after.timesClosed(h) == before.timesClosed(h),
+              "the unload after terminate closed an event again");
+    }
+    return freed;
+}
+
+}  // namespace harness

@@ -1,0 +1,44 @@
+// tarnixmouse.dll as a JVM of this bitness reaches it: LoadLibrary, then each native method by
+// the exact name the JVM looks up.
+#pragma once
+
+#include <jni.h>
+#include <windows.h>
+
+#include <string>
+
+namespace harness {
+
+struct TarnixNatives {
+    jint(JNICALL* init)(JNIEnv*, jobject, jobject);
+    void(JNICALL* getEvents)(JNIEnv*, jobject);
+    void(JNICALL* gainedFocus)(JNIEnv*, jobject);
+    void(JNICALL* terminate)(JNIEnv*, jobject);
+    void(JNICALL* setLocation)(JNIEnv*, jobject, jint, jint, jint, jint);
+    void(JNICALL* setMotionConstraintAll)(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint);
+    void(JNICALL* setMotionConstraint)(JNIEnv*, jobject, jint, jint, jint, jint, jint, jint, jint);
+    void(JNICALL* unsetMotionConstraintAll)(JNIEnv*, jobject);
+    void(JNICALL* unsetMotionConstraint)(JNIEnv*, jobject, jint);
+    void(JNICALL* setClickCountTimeSpan)(JNIEnv*, jobject, jlong);
+    jlong(JNICALL* getClickCountTimeSpan)(JNIEnv*, jobject);
+};
+
+// The symbol a JVM looks up for a native method of TarnixMultiMouseEventSource: on x86 the
+// stdcall decoration, with the bytes of the arguments of the declared type.
+template <typename R, typename... Args>
+std::string jniSymbol(const char* method, R(JNICALL*)(Args...)) {
+    const std::string name =
+        std::string("Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_") + method;
+#ifdef _WIN64
+    return name;
+#else
+    constexpr size_t bytes = (size_t{0} + ... + ((sizeof(Args) + 3) / 4 * 4));
+    return "_" + name + "@" + std::to_string(bytes);
+#endif
+}
+
+// Loads the library and finds every native; false, with the reason in error, when it cannot.
+bool loadTarnix(const std::string& path, HMODULE& module, TarnixNatives& natives,
+                std::string& error);
+
+}  // namespace harness
