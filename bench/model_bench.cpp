@@ -43,21 +43,9 @@ struct Bench {
     CountingSink sink;
 };
 
-// Runs `round` in the timed loop, then a fixed number of times more with the heap allocations
-// counted, so that the harness's own bookkeeping stays out of the count.
 template <typename Round>
 void measure(benchmark::State& st, Bench& b, int samplesPerRound, const char* label, Round round) {
-    for (auto _ : st) round();
-    const int64_t timedEvents = b.sink.events;
-    constexpr int kCountedRounds = 100000;
-    const uint64_t a0 = bench::heapAllocations();
-    for (int i = 0; i < kCountedRounds; ++i) round();
-    const uint64_t allocations = bench::heapAllocations() - a0;
-
-    const double samples = double(st.iterations()) * samplesPerRound;
-    st.counters["samples"] = benchmark::Counter(samples, benchmark::Counter::kAvgIterations);
-    st.counters["events/sample"] = double(timedEvents) / samples;
-    st.counters["allocs/sample"] = double(allocations) / (double(kCountedRounds) * samplesPerRound);
+    bench::measureRounds(st, samplesPerRound, 100000, [&b] { return b.sink.events; }, round);
     st.SetLabel(label);
 }
 

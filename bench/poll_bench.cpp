@@ -52,23 +52,10 @@ struct PollRig {
     CountingSink sink;
 };
 
-// Runs `round` in the timed loop, then a fixed number of times more with the heap allocations of
-// the whole process counted: the harness's own bookkeeping stays out of the count, other threads
-// (the pump) stay in it.
 template <typename Round>
 void measure(benchmark::State& st, int samplesPerRound, const std::atomic<int64_t>& events,
              Round round) {
-    for (auto _ : st) round();
-    const int64_t timedEvents = events.load();
-    constexpr int kCountedRounds = 20000;
-    const uint64_t a0 = bench::heapAllocations();
-    for (int i = 0; i < kCountedRounds; ++i) round();
-    const uint64_t allocations = bench::heapAllocations() - a0;
-
-    const double samples = double(st.iterations()) * samplesPerRound;
-    st.counters["samples"] = benchmark::Counter(samples, benchmark::Counter::kAvgIterations);
-    st.counters["events/sample"] = double(timedEvents) / samples;
-    st.counters["allocs/sample"] = double(allocations) / (double(kCountedRounds) * samplesPerRound);
+    bench::measureRounds(st, samplesPerRound, 20000, [&events] { return events.load(); }, round);
 }
 
 constexpr int kMice[] = {1, 8, 24};
