@@ -74,7 +74,8 @@ int firstEnumerationCallback(const DeviceInstance* instance, void* reference) {
     const int slot = model.slotCount.load(std::memory_order_relaxed);
     switch (setupDevice(ctx, *instance, slot)) {
         case Setup::Counted:
-            model.slotCount.store(slot + 1, std::memory_order_relaxed);
+            // Published after the slot's table entries, for a pump that reads the count first.
+            model.slotCount.store(slot + 1, std::memory_order_release);
             return kEnumContinue;
         case Setup::Skipped:
             return kEnumContinue;

@@ -67,7 +67,7 @@ void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sin
 }  // namespace
 
 void pollAllMice(InputState& s, MouseEventSink& sink) {
-    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_relaxed); ++slot) {
+    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
         if (isTerminated(s)) return;
         InputDevice* device = s.devices[slot];
         if (device != nullptr) readMouse(s, slot, device, sink);
@@ -84,7 +84,7 @@ void runEventPump(InputState& s, MouseEventSink& out) {
     LiveSink sink(s, out);
     EventHandle handles[kMaxSlots + 1];
     while (!isTerminated(s)) {
-        const int32_t count = s.model.slotCount.load(std::memory_order_relaxed);
+        const int32_t count = s.model.slotCount.load(std::memory_order_acquire);
         uint32_t n = 0;
         for (; n < static_cast<uint32_t>(count); ++n) handles[n] = s.events[n];
         if (s.wakeEvent != nullptr) handles[n++] = s.wakeEvent;

@@ -30,7 +30,7 @@ void rescanDevices(InputState& s, MouseEventSink& sink) {
         if (attached == old) return;
         rebuildEnumeration(s);
         rebuilt = s.rescanCounter;
-        s.model.slotCount.store(rebuilt, std::memory_order_relaxed);
+        s.model.slotCount.store(rebuilt, std::memory_order_release);
     }
     if (attached > old) {
         for (int32_t i = old; i < rebuilt; ++i) sink.addDevice();
