@@ -5,6 +5,8 @@ import java.awt.EventQueue;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -185,7 +187,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Removes a listener added before (its first registration, if added more than once).
+     * Removes a listener added before (its first registration, if added more than once). A
+     * listener on the event dispatch thread still gets what happened while it was registered.
      *
      * @param listener the listener; null or one not added is ignored
      */
@@ -215,7 +218,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Removes a listener added before (its first registration, if added more than once).
+     * Removes a listener added before (its first registration, if added more than once). A
+     * listener on the event dispatch thread still gets what happened while it was registered.
      *
      * @param listener the listener; null or one not added is ignored
      */
@@ -415,20 +419,23 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     private <L> void deliver(CopyOnWriteArrayList<Registration<L>> listeners, Call<L> call) {
-        boolean anyOnEdt = false;
+        List<Registration<L>> onEdt = null;
         for (Registration<L> r : listeners) {
             if (r.delivery == Delivery.PUMP_THREAD) {
                 r.call(call);
             } else {
-                anyOnEdt = true;
+                if (onEdt == null) onEdt = new ArrayList<>();
+                onEdt.add(r);
             }
         }
-        if (!anyOnEdt) return;
-        // Never invokeAndWait: close() on the event dispatch thread would wait for this thread.
+        if (onEdt == null) return;
+        // The listeners registered when the event happened get it, whenever the event dispatch
+        // thread comes to it. Never invokeAndWait: close() on that thread would wait for this one.
+        List<Registration<L>> receivers = onEdt;
         EventQueue.invokeLater(() -> {
-            for (Registration<L> r : listeners) {
+            for (Registration<L> r : receivers) {
                 if (closed) return;
-                if (r.delivery == Delivery.EVENT_DISPATCH_THREAD) r.call(call);
+                r.call(call);
             }
         });
     }
