@@ -67,7 +67,7 @@ class ApiCloseTest {
             s.source.close();
 
             SimulatedMice.move(1, 1, 1, 0);
-            assertTrue(SimulatedMice.awaitIdle(10_000));
+            assertTrue(SimulatedMice.awaitIdle(Rig.PATIENCE_MS));
             assertEquals(delivered, recorder.calls());
             for (int m = 0; m < MICE; m++) {
                 assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);

@@ -140,9 +140,12 @@ public final class Rig {
         return pump;
     }
 
+    /** Bounds the waits of a scenario: a hang fails it, a loaded machine does not. */
+    public static final long PATIENCE_MS = 60_000;
+
     /** Waits until the pump has dealt with everything that is pending. */
     public static void awaitIdle() {
-        assertTrue(SimulatedMice.awaitIdle(10_000), "the pump did not become idle");
+        assertTrue(SimulatedMice.awaitIdle(PATIENCE_MS), "the pump did not become idle");
     }
 
     /** Every callback recorded so far, removed from the record. */
@@ -154,7 +157,7 @@ public final class Rig {
 
     /** Waits for the next callback. */
     public String nextCall() throws InterruptedException {
-        String c = calls.poll(10, TimeUnit.SECONDS);
+        String c = calls.poll(PATIENCE_MS, TimeUnit.MILLISECONDS);
         assertTrue(c != null, "no callback came");
         return c;
     }
@@ -173,7 +176,7 @@ public final class Rig {
 
     /** Waits for the pump thread to end. */
     public void joinPump() throws InterruptedException {
-        pump.join(10_000);
+        pump.join(PATIENCE_MS);
         assertTrue(!pump.isAlive(), "getEvents did not return");
     }
 
@@ -205,7 +208,7 @@ public final class Rig {
 
         /** Waits until the pump is held. */
         public void awaitHeld() throws InterruptedException {
-            assertTrue(entered.await(10, TimeUnit.SECONDS), "the pump was not held");
+            assertTrue(entered.await(PATIENCE_MS, TimeUnit.MILLISECONDS), "the pump was not held");
         }
 
         /** Lets the pump go on. */
