@@ -51,13 +51,9 @@ public final class Child {
             return lines;
         }
 
-        /** The lines of standard output that do not come from the test itself ("test: ..."). */
+        /** The library's diagnostics: the child's standard output, where the tests print nothing. */
         public List<String> diagnostics() {
-            List<String> out = new ArrayList<>();
-            for (String line : lines()) {
-                if (!line.startsWith("test: ")) out.add(line);
-            }
-            return out;
+            return lines();
         }
 
         /** How many lines of standard output equal {@code line}. */
@@ -89,11 +85,6 @@ public final class Child {
      */
     public static Result run(String caseName, Body body, String... jvmOptions) {
         return expectSuccess(runCase(caseName, body, jvmOptions));
-    }
-
-    /** Runs {@code body} in a child JVM and returns what it did, however it ended. */
-    public static Result runAllowingFailure(Body body, String... jvmOptions) {
-        return runCase(null, body, jvmOptions);
     }
 
     private static Result expectSuccess(Result r) {
@@ -181,7 +172,7 @@ public final class Child {
         });
     }
 
-    /** The expected lines of standard output, in order, apart from the test's own. */
+    /** The expected lines of standard output, in order. */
     public static void assertDiagnostics(Result r, String... lines) {
         assertEquals(Arrays.asList(lines), r.diagnostics(), r.toString());
     }

@@ -107,12 +107,6 @@ public final class Rig {
         return canvas;
     }
 
-    /** The frame of {@link #canvas()}. */
-    public Frame frame() {
-        canvas();
-        return frame;
-    }
-
     /** init with the canvas. */
     public int init() {
         return natives.init(canvas());
@@ -155,13 +149,6 @@ public final class Rig {
         return out;
     }
 
-    /** Waits for the next callback. */
-    public String nextCall() throws InterruptedException {
-        String c = calls.poll(PATIENCE_MS, TimeUnit.MILLISECONDS);
-        assertTrue(c != null, "no callback came");
-        return c;
-    }
-
     /** Callbacks that came on a thread other than the pump. */
     public List<String> offPumpCalls() {
         synchronized (offPumpCalls) {
@@ -178,11 +165,6 @@ public final class Rig {
     public void joinPump() throws InterruptedException {
         pump.join(PATIENCE_MS);
         assertTrue(!pump.isAlive(), "getEvents did not return");
-    }
-
-    /** Prints a line of the test's own on standard output, told apart from the library's. */
-    public static void say(String line) {
-        System.out.println("test: " + line);
     }
 
     public static void onEdt(Runnable r) {
