@@ -75,10 +75,7 @@ class LifecycleTest {
     @Test
     void nativesFromManyThreadsAroundTerminate() {
         Child.run(() -> {
-            Rig.plugIn(4);
-            Rig rig = new Rig();
-            assertEquals(3, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(4);
             CountDownLatch go = new CountDownLatch(1);
             List<Thread> threads = new ArrayList<>();
             for (int t = 0; t < 8; t++) {

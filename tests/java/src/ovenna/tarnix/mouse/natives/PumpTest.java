@@ -27,10 +27,7 @@ class PumpTest {
     @Test
     void deliversTheRoadOfOneEvent() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             SimulatedMice.setButtons(2, 1);
             Rig.awaitIdle();
             SimulatedMice.setButtons(2, 0);
@@ -45,10 +42,7 @@ class PumpTest {
     @Test
     void everyWakeReadsBothVisibleMiceSlot1First() {
         Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             // Hold the pump in the callback of slot 2's press while both mice move.
             Rig.Hold hold = rig.holdPumpInNextEvent();
             SimulatedMice.setButtons(2, 1);
@@ -66,10 +60,7 @@ class PumpTest {
     @Test
     void withOneMouseNothingIsEverRead() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(1);
-            Rig rig = new Rig();
-            assertEquals(0, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(1);
             for (int i = 0; i < 3; i++) {
                 SimulatedMice.advanceClock(6000);
                 SimulatedMice.move(0, 3, 3, 0);
@@ -85,10 +76,7 @@ class PumpTest {
     @Test
     void lostAcquisitionIsRegainedAndReadInTheSamePoll() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             int x = 0;
             for (int hr : new int[] {DIERR_INPUTLOST, DIERR_NOTACQUIRED}) {
                 SimulatedMice.fail(1, "GetDeviceState", hr, 1);
@@ -115,10 +103,7 @@ class PumpTest {
     @Test
     void failedReadsSayWhatHappenedAndTheOtherMouseIsStillRead() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             int[] failures = {0x80070057, 0x80070015, 0x8000000A, E_FAIL};
             for (int i = 0; i < failures.length; i++) {
                 SimulatedMice.fail(1, "GetDeviceState", failures[i], 1);
@@ -144,10 +129,7 @@ class PumpTest {
     @Test
     void aSecondGetEventsLeavesTheFirstInCharge() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             rig.natives.getEvents();
             SimulatedMice.move(1, 1, 0, 0);
             Rig.awaitIdle();
@@ -160,10 +142,7 @@ class PumpTest {
     @Test
     void terminateWhileThePumpWaits() {
         Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             rig.natives.terminate();
             rig.joinPump();
             LifecycleTest.assertReleasedOnce(3);

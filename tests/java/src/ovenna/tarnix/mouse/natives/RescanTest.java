@@ -24,10 +24,7 @@ class RescanTest {
     @Test
     void aMousePluggedInIsAnnouncedAtTheFirstPollMoreThanFiveSecondsOn() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             SimulatedMice.move(1, 10, 10, 0);
             Rig.awaitIdle();
             SimulatedMice.plugIn();
@@ -53,10 +50,7 @@ class RescanTest {
     @Test
     void twoMiceUnpluggedAtOnceAreOneRebuildAndTwoRemovals() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(4);
-            Rig rig = new Rig();
-            assertEquals(3, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(4);
             SimulatedMice.unplug(2);
             SimulatedMice.unplug(3);
             SimulatedMice.advanceClock(INTERVAL + 1);
@@ -71,10 +65,7 @@ class RescanTest {
     @Test
     void allMiceUnpluggedRemoveEverySlotAndNoRescanFollows() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             // Hold the pump in the callback of a press of mouse 1 while every mouse goes: the
             // poll it is in still ends with the rescan.
             Rig.Hold hold = rig.holdPumpInNextEvent();
@@ -100,10 +91,7 @@ class RescanTest {
     @Test
     void aMouseThatAlwaysFailsSetupIsRebuiltEachTimeWithoutCallbackOrLeak() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             int bad = SimulatedMice.plugIn();
             SimulatedMice.fail(bad, "Acquire", E_FAIL, -1);
             for (int i = 0; i < 10; i++) {
@@ -151,10 +139,7 @@ class RescanTest {
     @Test
     void hotPlugBesideFocusAndSettings() {
         Child.run(() -> {
-            Rig.plugIn(4);
-            Rig rig = new Rig();
-            assertEquals(3, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(4);
             AtomicBoolean stop = new AtomicBoolean();
             List<Thread> others = new ArrayList<>();
             for (int t = 0; t < 2; t++) {

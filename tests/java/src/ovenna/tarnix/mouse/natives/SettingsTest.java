@@ -41,10 +41,7 @@ class SettingsTest {
     @Test
     void aLocationMovesOnWithTheNextSample() {
         Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             rig.natives.setLocation(0, 100, 200, 0);
             SimulatedMice.move(1, 1, 1, 0);
             Rig.awaitIdle();
@@ -72,10 +69,7 @@ class SettingsTest {
     @Test
     void boxesForOneMouseAndForAll() {
         Child.run(() -> {
-            Rig.plugIn(3);
-            Rig rig = new Rig();
-            assertEquals(2, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(3);
             rig.natives.setMotionConstraint(0, 10, 0, 10, 0, 0);
             rig.natives.setMotionConstraint(1, -5, 5, -5, 5, 0, 0);
             SimulatedMice.move(1, 50, 50, 50);
@@ -100,10 +94,7 @@ class SettingsTest {
     @Test
     void hostileArgumentsAreHarmless() {
         Child.Result r = Child.run(() -> {
-            Rig.plugIn(2);
-            Rig rig = new Rig();
-            assertEquals(1, rig.init());
-            rig.startPump();
+            Rig rig = Rig.running(2);
             int[] indices = {Integer.MIN_VALUE, -2, -1, 1, 23, 24, 25, 1000, Integer.MAX_VALUE};
             for (int m : indices) {
                 rig.natives.setLocation(m, 9, 9, 9);

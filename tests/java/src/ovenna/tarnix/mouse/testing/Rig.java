@@ -14,6 +14,7 @@ import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
@@ -105,6 +106,18 @@ public final class Rig {
             });
         }
         return canvas;
+    }
+
+    /**
+     * A rig with {@code mice} simulated mice set up by init (which must answer mice - 1: the first
+     * takes the reserved slot) and the pump waiting.
+     */
+    public static Rig running(int mice) {
+        plugIn(mice);
+        Rig rig = new Rig();
+        assertEquals(mice - 1, rig.init(), "init");
+        rig.startPump();
+        return rig;
     }
 
     /** init with the canvas. */
