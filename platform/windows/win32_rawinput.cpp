@@ -1,0 +1,236 @@
+// Raw Input behind the DirectInput 8 operations: the shell's thread, which reads WM_INPUT for a
+// message-only window of its own and hands the reports to the hub, one batch per buffered read.
+#include "win32_rawinput.h"
+
+#include "win32_platform.h"
+#include "win32_rawinput_reports.h"
+
+namespace tarnix {
+
+namespace {
+
+const wchar_t kWindowClass[] = L"TarnixRawInput";
+
+// Room for about 1300 mouse records per read: at 24 mice of 8000 reports a second each, a read
+// every few milliseconds keeps up.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+// The shell whose thread is running: the foreground hook's callback has no context of its own.
+// The library makes one DirectInput interface, so there is one at most.
+std::atomic<Win32RawInputShell*> runningShell{nullptr};
+
+HResult rawInput8Create(ModuleHandle, uint32_t version, InputInterface** out) {
+    return hub::createInterface(std::make_unique<Win32RawInputShell>(), win32Services, version,
+                                out);
+}
+
+}  // namespace
+
+const DirectInput8 win32RawInput8 = hub::operations(rawInput8Create);
+
+Win32RawInputShell::~Win32RawInputShell() { stop(); }
+
+bool Win32RawInputShell::start(hub::Hub& hub) {
+    if (thread_ != nullptr) return true;
+    hub_ = &hub;
+    // The thread's own reference: FreeLibrary cannot unmap the code it runs, and it lets go
+    // only as it ends (FreeLibraryAndExitThread).
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&Win32RawInputShell::threadMain),
+                            &module_)) {
+        return false;
+    }
+    ready_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    stopSignal_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    DWORD id = 0;
+    if (ready_ != nullptr && stopSignal_ != nullptr) {
+        thread_ = CreateThread(nullptr, 0, threadMain, this, CREATE_SUSPENDED, &id);
+    }
+    if (thread_ == nullptr) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+        stop();
+        return false;
+    }
+    threadId_.store(id, std::memory_order_relaxed);
+    ResumeThread(thread_);
+    // Ready, or ended because its window or registration could not be made.
+    const HANDLE handles[] = {ready_, thread_};
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void Win32RawInputShell::stop() {
+    if (thread_ != nullptr) {
+        if (GetCurrentThreadId() == threadId_.load(std::memory_order_relaxed)) {
+            stopping_ = true;
+            return;
+        }
+        // Not an event: the library's own events are the ones a JVM's tools count.
+        ReleaseSemaphore(stopSignal_, 1, nullptr);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    if (ready_ != nullptr) CloseHandle(ready_);
+    if (stopSignal_ != nullptr) CloseHandle(stopSignal_);
+    ready_ = stopSignal_ = nullptr;
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    stopped_ = true;
+    holdCursor(nullptr);
+}
+
+DWORD WINAPI Win32RawInputShell::threadMain(void* self) {
+    auto* shell = static_cast<Win32RawInputShell*>(self);
+    const HMODULE module = shell->module_;
+    if (shell->open()) {
+        ReleaseSemaphore(shell->ready_, 1, nullptr);
+        shell->run();
+    }
+    shell->close();
+    FreeLibraryAndExitThread(module, 0);
+}
+
+bool Win32RawInputShell::open() {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = module_;
+    wc.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    const HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, module_, nullptr);
+    if (window == nullptr) return false;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_.store(window, std::memory_order_release);
+    wow64_ = bufferHas64BitLayout();
+    buffer_.resize(kBufferBytes / sizeof buffer_[0]);
+    if (!registerMice(false)) return false;
+    runningShell.store(this, std::memory_order_release);
+    // Out of context: the callback comes on this thread, inside its message loop.
+    foregroundHook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                      foregroundChanged, 0, 0, WINEVENT_OUTOFCONTEXT);
+    return true;
+}
+
+void Win32RawInputShell::run() {
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjectsEx(1, &stopSignal_, INFINITE, QS_ALLINPUT,
+                                                    MWMO_INPUTAVAILABLE);
+        if (r != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait itself failed
+        readBuffered();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (stopping_) return;
+    }
+}
+
+void Win32RawInputShell::close() {
+    runningShell.store(nullptr, std::memory_order_release);
+    if (foregroundHook_ != nullptr) UnhookWinEvent(foregroundHook_);
+    foregroundHook_ = nullptr;
+    RAWINPUTDEVICE remove = {1, 2, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&remove, 1, sizeof remove);
+    const HWND window = window_.exchange(nullptr, std::memory_order_acq_rel);
+    if (window != nullptr) DestroyWindow(window);
+    // A class outlives the library that registered it, and its procedure with it.
+    UnregisterClassW(kWindowClass, module_);
+}
+
+bool Win32RawInputShell::registerMice(bool noLegacy) {
+    // Usage page 1 (generic desktop), usage 2 (mouse): every mouse, also while another
+    // process has the foreground, and told of mice coming and going.
+    RAWINPUTDEVICE mice = {1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, window_.load()};
+    if (noLegacy) mice.dwFlags |= RIDEV_NOLEGACY;
+    return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
+}
+
+void Win32RawInputShell::readBuffered() {
+    for (;;) {
+        UINT size = static_cast<UINT>(buffer_.size() * sizeof buffer_[0]);
+        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer_.data()), &size,
+                                             sizeof(RAWINPUTHEADER));
+        // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
+        if (count == 0 || count == static_cast<UINT>(-1)) return;
+        deliver(reinterpret_cast<const BYTE*>(buffer_.data()), buffer_.size() * sizeof buffer_[0],
+                count, wow64_);
+    }
+}
+
+void Win32RawInputShell::readOne(HRAWINPUT input) {
+    alignas(8) BYTE record[sizeof(RAWINPUT)];
+    UINT size = sizeof record;
+    // GetRawInputData gives the process's own layout, also on 64-bit Windows.
+    if (GetRawInputData(input, RID_INPUT, record, &size, sizeof(RAWINPUTHEADER)) ==
+        static_cast<UINT>(-1)) {
+        return;
+    }
+    deliver(record, size, 1, false);
+}
+
+void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
+    // RIM_INPUT comes whenever any window of the process is in front, not only the bound one.
+    const HWND held = heldWindow_.load(std::memory_order_acquire);
+    if (held != nullptr && GetForegroundWindow() != held) {
+        checkForeground();
+        return;
+    }
+    RecordReader reader(records, size, count, layout64);
+    hub::Hub::Batch batch(*hub_);
+    MouseRecord record;
+    hub::Report report;
+    while (reader.next(record)) {
+        // Reports of an unknown device (SendInput's, handle 0, on Windows) reach the system
+        // mouse only, which the hub sees to.
+        if (reportFromRawMouse(record.mouse, report)) {
+            batch.report(reinterpret_cast<uintptr_t>(record.device), report);
+        }
+    }
+}
+
+void Win32RawInputShell::removed(HANDLE device) {
+    hub::Hub::Batch batch(*hub_);
+    batch.removed(reinterpret_cast<uintptr_t>(device));
+}
+
+void Win32RawInputShell::checkForeground() {
+    const HWND held = heldWindow_.load(std::memory_order_acquire);
+    if (held == nullptr || GetForegroundWindow() == held) return;
+    {
+        hub::Hub::Batch batch(*hub_);
+        batch.foregroundLost();
+    }
+    holdChanged();
+}
+
+LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    auto* shell = reinterpret_cast<Win32RawInputShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (shell != nullptr) {
+        switch (message) {
+            case WM_INPUT:
+                shell->readOne(reinterpret_cast<HRAWINPUT>(lp));
+                break;  // DefWindowProc cleans up after it
+            case WM_INPUT_DEVICE_CHANGE:
+                if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
+                return 0;
+            case kRegisterAgain:
+                shell->registerMice(shell->heldWindow_.load(std::memory_order_acquire) != nullptr);
+                return 0;
+            default:
+                break;
+        }
+    }
+    return DefWindowProcW(window, message, wp, lp);
+}
+
+void CALLBACK Win32RawInputShell::foregroundChanged(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD,
+                                                    DWORD) {
+    if (Win32RawInputShell* shell = runningShell.load(std::memory_order_acquire)) {
+        shell->checkForeground();
+    }
+}
+
+}  // namespace tarnix

@@ -1,0 +1,74 @@
+// The Raw Input shell around the device hub: a thread of its own with a message-only window that
+// reads WM_INPUT in batches and hands the reports to the hub, the list of raw mice, the window
+// questions of an exclusive mouse, and the cursor held inside the bound window while acquired.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "../hub/device_hub.h"
+
+namespace tarnix {
+
+class Win32RawInputShell final : public hub::Shell {
+public:
+    Win32RawInputShell() = default;
+    ~Win32RawInputShell() override;
+    Win32RawInputShell(const Win32RawInputShell&) = delete;
+    Win32RawInputShell& operator=(const Win32RawInputShell&) = delete;
+
+    bool start(hub::Hub& hub) override;
+    void stop() override;
+    std::vector<hub::SourceInfo> attachedMice() override;
+    HResult checkWindow(WindowHandle window) override;
+    bool isForeground(WindowHandle window) override;
+    void holdChanged() override;
+
+private:
+    // Asks the shell's thread to register again, with legacy messages or without: the
+    // registration names its window, so it is made there.
+    static constexpr UINT kRegisterAgain = WM_APP + 1;
+
+    static DWORD WINAPI threadMain(void* self);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+    static void CALLBACK foregroundChanged(HWINEVENTHOOK hook, DWORD event, HWND window,
+                                           LONG object, LONG child, DWORD thread, DWORD time);
+
+    // On the shell's thread.
+    bool open();
+    void run();
+    void close();
+    bool registerMice(bool noLegacy);
+    void readBuffered();
+    void readOne(HRAWINPUT input);
+    void deliver(const BYTE* records, size_t size, UINT count, bool layout64);
+    void removed(HANDLE device);
+    void checkForeground();
+
+    // The cursor held for the window, or given back (window nullptr); with holdMutex_.
+    void holdCursor(HWND window);
+
+    hub::Hub* hub_ = nullptr;
+    HMODULE module_ = nullptr;  // the thread's own reference to the library
+    HANDLE thread_ = nullptr;
+    std::atomic<DWORD> threadId_{0};
+    HANDLE ready_ = nullptr;
+    HANDLE stopSignal_ = nullptr;
+    bool stopping_ = false;  // the shell's thread only
+    std::atomic<HWND> window_{nullptr};
+    HWINEVENTHOOK foregroundHook_ = nullptr;
+    bool wow64_ = false;
+    std::vector<uint64_t> buffer_;  // for GetRawInputBuffer, which wants it 8-byte aligned
+
+    std::mutex holdMutex_;
+    HWND held_ = nullptr;  // the window the cursor is held in, with holdMutex_
+    POINT restore_ = {};   // where the cursor was when the hold began, with holdMutex_
+    bool stopped_ = false;  // with holdMutex_: no call into the hub any more
+    // What the shell's thread compares the foreground with, and registers for.
+    std::atomic<HWND> heldWindow_{nullptr};
+};
+
+}  // namespace tarnix

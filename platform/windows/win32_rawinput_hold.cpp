@@ -1,0 +1,53 @@
+// The exclusive hold as DirectInput's exclusive mouse has it: while anything is acquired the
+// cursor is put at the centre of the bound window's client area and kept inside it, and the
+// process's windows get no ordinary mouse messages from the mice; the last unacquire gives the
+// cursor back where it was, at once.
+#include "win32_rawinput.h"
+
+namespace tarnix {
+
+namespace {
+
+RECT clientOnScreen(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+void Win32RawInputShell::holdChanged() {
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    HWND wanted = nullptr;
+    if (!stopped_ && hub_ != nullptr) {
+        const hub::Hold hold = hub_->hold();
+        const HWND window = reinterpret_cast<HWND>(hold.window);
+        if (hold.anyAcquired && window != nullptr && IsWindow(window)) wanted = window;
+    }
+    holdCursor(wanted);
+}
+
+void Win32RawInputShell::holdCursor(HWND window) {
+    if (window == held_) return;
+    if (held_ == nullptr) GetCursorPos(&restore_);
+    if (window != nullptr) {
+        const RECT client = clientOnScreen(window);
+        SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+        ClipCursor(&client);
+    } else {
+        ClipCursor(nullptr);
+        SetCursorPos(restore_.x, restore_.y);
+    }
+    held_ = window;
+    heldWindow_.store(window, std::memory_order_release);
+    const HWND reader = window_.load(std::memory_order_acquire);
+    if (reader == nullptr) return;
+    if (GetCurrentThreadId() == threadId_) {
+        registerMice(window != nullptr);
+    } else {
+        PostMessageW(reader, kRegisterAgain, 0, 0);
+    }
+}
+
+}  // namespace tarnix

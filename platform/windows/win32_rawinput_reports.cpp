@@ -1,0 +1,91 @@
+#include "win32_rawinput_reports.h"
+
+#include <cstring>
+
+namespace tarnix {
+
+namespace {
+
+// usButtonFlags' down and up bits of the four buttons that the standard mouse format has, in
+// the order of its rgbButtons: primary, secondary, third, fourth.
+struct ButtonFlags {
+    USHORT down;
+    USHORT up;
+};
+constexpr ButtonFlags kButtons[] = {
+    {RI_MOUSE_LEFT_BUTTON_DOWN, RI_MOUSE_LEFT_BUTTON_UP},
+    {RI_MOUSE_RIGHT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_UP},
+    {RI_MOUSE_MIDDLE_BUTTON_DOWN, RI_MOUSE_MIDDLE_BUTTON_UP},
+    {RI_MOUSE_BUTTON_4_DOWN, RI_MOUSE_BUTTON_4_UP},
+};
+
+// Absolute coordinates run from 0 to 65535 across the virtual desktop or the primary screen.
+int32_t toPixels(LONG coordinate, int origin, int extent) {
+    return static_cast<int32_t>(origin + static_cast<int64_t>(coordinate) * extent / 65536);
+}
+
+// The 32-bit layout's header and, on 64-bit Windows, the 64-bit one: dwType, dwSize, then the
+// device handle, whose low 32 bits (all that a 32-bit process has) come first in either.
+constexpr size_t kHeaderSize64 = 24;
+constexpr size_t kRecordAlign64 = 8;
+constexpr size_t kRecordAlignNative = sizeof(void*) == 8 ? 8 : 4;
+
+}  // namespace
+
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report) {
+    report = hub::Report{};
+    if ((mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0) {
+        const bool desktop = (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0;
+        const int left = desktop ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0;
+        const int top = desktop ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0;
+        const int width = GetSystemMetrics(desktop ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
+        const int height = GetSystemMetrics(desktop ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
+        report.absolute = true;
+        report.dx = toPixels(mouse.lLastX, left, width);
+        report.dy = toPixels(mouse.lLastY, top, height);
+    } else {
+        report.dx = mouse.lLastX;
+        report.dy = mouse.lLastY;
+    }
+    const USHORT flags = mouse.usButtonFlags;
+    for (size_t k = 0; k < sizeof kButtons / sizeof kButtons[0]; ++k) {
+        if ((flags & kButtons[k].down) != 0) report.pressed |= static_cast<uint8_t>(1u << k);
+        if ((flags & kButtons[k].up) != 0) report.released |= static_cast<uint8_t>(1u << k);
+    }
+    if ((flags & RI_MOUSE_WHEEL) != 0) report.wheel = static_cast<SHORT>(mouse.usButtonData);
+    // Wine follows every move with a report that carries nothing.
+    return report.absolute || report.dx != 0 || report.dy != 0 || report.wheel != 0 ||
+           report.pressed != 0 || report.released != 0;
+}
+
+bool bufferHas64BitLayout() {
+    if (sizeof(void*) == 8) return false;  // the layout is the process's own
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+bool RecordReader::next(MouseRecord& out) {
+    const size_t headerSize = layout64_ ? kHeaderSize64 : sizeof(RAWINPUTHEADER);
+    const size_t align = layout64_ ? kRecordAlign64 : kRecordAlignNative;
+    while (left_ > 0) {
+        if (static_cast<size_t>(end_ - at_) < headerSize) return false;
+        RAWINPUTHEADER header;
+        std::memcpy(&header.dwType, at_, sizeof header.dwType);
+        std::memcpy(&header.dwSize, at_ + offsetof(RAWINPUTHEADER, dwSize), sizeof header.dwSize);
+        std::memcpy(&header.hDevice, at_ + offsetof(RAWINPUTHEADER, hDevice),
+                    sizeof header.hDevice);
+        const size_t size = header.dwSize;
+        if (size < headerSize || size > static_cast<size_t>(end_ - at_)) return false;
+        const BYTE* const record = at_;
+        --left_;
+        const size_t step = (size + align - 1) / align * align;
+        at_ = step < static_cast<size_t>(end_ - at_) ? at_ + step : end_;
+        if (header.dwType != RIM_TYPEMOUSE || size < headerSize + sizeof(RAWMOUSE)) continue;
+        out.device = header.hDevice;
+        std::memcpy(&out.mouse, record + headerSize, sizeof out.mouse);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tarnix

@@ -1,0 +1,41 @@
+// Raw Input's records as the hub's reports: RAWMOUSE decoded, and the records of one
+// GetRawInputBuffer read walked in the layout that the process gets them in.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "../hub/device_hub.h"
+
+namespace tarnix {
+
+// The hub's report for one RAWMOUSE; false when the report changes nothing.
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report);
+
+// Whether GetRawInputBuffer lays its records out as a 64-bit process has them, which it does for
+// a 32-bit process on 64-bit Windows.
+bool bufferHas64BitLayout();
+
+struct MouseRecord {
+    HANDLE device;
+    RAWMOUSE mouse;
+};
+
+// The mouse records among the first count records of a read into bytes (size bytes long).
+class RecordReader {
+public:
+    RecordReader(const BYTE* bytes, size_t size, UINT count, bool layout64)
+        : at_(bytes), end_(bytes + size), left_(count), layout64_(layout64) {}
+
+    // False when no mouse record is left.
+    bool next(MouseRecord& record);
+
+private:
+    const BYTE* at_;
+    const BYTE* end_;
+    UINT left_;
+    bool layout64_;
+};
+
+}  // namespace tarnix
