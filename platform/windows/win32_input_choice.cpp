@@ -16,6 +16,7 @@ struct InputSystem {
 // The first is the default: DirectInput 8, as the library has always read the mice.
 const InputSystem kInputSystems[] = {
     {"directinput", {&win32DirectInput8, &win32Services}},
+    {"rawinput", {&win32RawInput8, &win32Services}},
 };
 
 }  // namespace

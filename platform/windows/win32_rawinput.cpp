@@ -217,7 +217,10 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
                 return 0;
             case kRegisterAgain:
-                shell->registerMice(shell->heldWindow_.load(std::memory_order_acquire) != nullptr);
+                shell->heldChanged();
+                return 0;
+            case WM_TIMER:
+                if (wp == kForegroundTimer) shell->checkForeground();
                 return 0;
             default:
                 break;

@@ -31,6 +31,10 @@ private:
     // Asks the shell's thread to register again, with legacy messages or without: the
     // registration names its window, so it is made there.
     static constexpr UINT kRegisterAgain = WM_APP + 1;
+    // While the cursor is held, the foreground is also compared at this interval: Wine 8
+    // delivers no WinEvents, so the foreground hook alone would notice nothing there.
+    static constexpr UINT_PTR kForegroundTimer = 1;
+    static constexpr UINT kForegroundTimerMs = 50;
 
     static DWORD WINAPI threadMain(void* self);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
@@ -42,6 +46,7 @@ private:
     void run();
     void close();
     bool registerMice(bool noLegacy);
+    void heldChanged();
     void readBuffered();
     void readOne(HRAWINPUT input);
     void deliver(const BYTE* records, size_t size, UINT count, bool layout64);

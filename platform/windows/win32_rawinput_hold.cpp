@@ -44,9 +44,20 @@ void Win32RawInputShell::holdCursor(HWND window) {
     const HWND reader = window_.load(std::memory_order_acquire);
     if (reader == nullptr) return;
     if (GetCurrentThreadId() == threadId_) {
-        registerMice(window != nullptr);
+        heldChanged();
     } else {
         PostMessageW(reader, kRegisterAgain, 0, 0);
+    }
+}
+
+void Win32RawInputShell::heldChanged() {
+    const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
+    registerMice(held);
+    const HWND reader = window_.load(std::memory_order_relaxed);
+    if (held) {
+        SetTimer(reader, kForegroundTimer, kForegroundTimerMs, nullptr);
+    } else {
+        KillTimer(reader, kForegroundTimer);
     }
 }
 
