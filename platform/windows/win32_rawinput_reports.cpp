@@ -24,8 +24,13 @@ int32_t toPixels(LONG coordinate, int origin, int extent) {
     return static_cast<int32_t>(origin + static_cast<int64_t>(coordinate) * extent / 65536);
 }
 
-// The 32-bit layout's header and, on 64-bit Windows, the 64-bit one: dwType, dwSize, then the
-// device handle, whose low 32 bits (all that a 32-bit process has) come first in either.
+// A 32-bit process on 64-bit Windows gets GetRawInputBuffer's records as a 64-bit process has
+// them: a 24-byte header (dwType, dwSize, 8-byte hDevice and wParam), the data after it, records
+// 8-byte aligned; GetRawInputData gives it its own layout. Only dwType, dwSize and the low 32 bits
+// of hDevice at offset 8 (all that a 32-bit handle has) are read from that header, and the data
+// at offset 24. Wine's 64-bit prefix emulates this for its 32-bit programs but keeps a 32-bit
+// header with the data moved to offset 24, which those same reads serve; what the rest of the
+// real header holds cannot be seen here.
 constexpr size_t kHeaderSize64 = 24;
 constexpr size_t kRecordAlign64 = 8;
 constexpr size_t kRecordAlignNative = sizeof(void*) == 8 ? 8 : 4;
