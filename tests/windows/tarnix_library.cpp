@@ -16,14 +16,29 @@ bool find(HMODULE module, const char* method, F& function, std::string& error) {
     return true;
 }
 
+// x86 exports carry the stdcall decoration: two pointers, 8 bytes.
+template <typename F>
+void findEntry(HMODULE module, const char* name, F& function) {
+#ifdef _WIN64
+    const std::string symbol = name;
+#else
+    const std::string symbol = std::string("_") + name + "@8";
+#endif
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, symbol.c_str())));
+}
+
 }  // namespace
 
-bool loadTarnix(const std::string& path, HMODULE& module, TarnixNatives& n, std::string& error) {
-    module = LoadLibraryA(path.c_str());
+bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& n, LibraryEntry& entry,
+                std::string& error) {
+    module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-        error = "LoadLibrary(" + path + ") failed with " + std::to_string(GetLastError()) + "\n";
+        error = "LoadLibrary of tarnixmouse.dll failed with " + std::to_string(GetLastError()) +
+                "\n";
         return false;
     }
+    findEntry(module, "JNI_OnLoad", entry.onLoad);
+    findEntry(module, "JNI_OnUnload", entry.onUnload);
     bool ok = find(module, "init", n.init, error);
     ok = find(module, "getEvents", n.getEvents, error) && ok;
     ok = find(module, "gainedFocus", n.gainedFocus, error) && ok;
