@@ -136,16 +136,20 @@ TEST_P(HostScenario, RunsAsUnderAJvm) {
     EXPECT_EQ(lines, c.expectedOutput) << "what the library printed";
 }
 
+std::string nameOf(const ::testing::TestParamInfo<ScenarioCase>& info) { return info.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostScenario,
-                         ::testing::ValuesIn(kScenarios, kScenarios + kScenarioCount),
-                         [](const ::testing::TestParamInfo<ScenarioCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::ValuesIn(kScenarios, kScenarios + kScenarioCount), nameOf);
+INSTANTIATE_TEST_SUITE_P(RawInput, HostScenario,
+                         ::testing::ValuesIn(kRawInputScenarios,
+                                             kRawInputScenarios + kRawInputScenarioCount),
+                         nameOf);
 
 int runScenario(const std::string& name) {
-    for (size_t i = 0; i < kScenarioCount; ++i) {
-        if (name == kScenarios[i].name) {
-            return kScenarios[i].run(Context{tarnixmouse, stage, kScenarios[i].host});
+    for (const auto& [table, count] : {std::make_pair(kScenarios, kScenarioCount),
+                                       std::make_pair(kRawInputScenarios, kRawInputScenarioCount)}) {
+        for (size_t i = 0; i < count; ++i) {
+            if (name == table[i].name) return table[i].run(Context{tarnixmouse, stage, table[i].host});
         }
     }
     std::fprintf(stderr, "harness: no scenario %s\n", name.c_str());

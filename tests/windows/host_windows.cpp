@@ -8,7 +8,11 @@ namespace {
 
 const char* const kClass = "TarnixHarnessWindow";
 
+// The windows' messages are dispatched on the harness's main thread only.
+int mouseMessages = 0;
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ++mouseMessages;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -163,5 +167,7 @@ void movePointer(int dx, int dy) {
     in.mi.dwFlags = MOUSEEVENTF_MOVE;
     SendInput(1, &in, sizeof in);
 }
+
+int legacyMouseMessages() { return mouseMessages; }
 
 }  // namespace harness

@@ -58,4 +58,8 @@ bool releasedAtRest();
 // Relative motion of the pointer, as a physical mouse makes it.
 void movePointer(int dx, int dy);
 
+// The ordinary mouse messages (WM_MOUSEFIRST .. WM_MOUSELAST) that the harness's windows have
+// received so far.
+int legacyMouseMessages();
+
 }  // namespace harness

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 namespace harness {
 
@@ -121,11 +122,12 @@ bool Scenario::start() {
     const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error);
     check(loaded, "%s", error.c_str());
     if (!loaded) return false;
-    // DllMain has made the DirectInput interface that init enumerates with.
     check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
+    // JNI_OnLoad makes the input system and the pump's wake event: part of the load, which the
+    // hooks do not watch.
+    callOnLoad();
     const bool hooked = installImportHooks(module);
     check(hooked, "the library's imports cannot be watched");
-    callOnLoad();
     checkJawtIsTheRuntimes(context_.host.preloadJawt);
     return hooked;
 }
@@ -170,6 +172,11 @@ void Scenario::checkJawtIsTheRuntimes(bool loaded) {
     check(!environmentHas(kDecoyCalled), "a decoy's JAWT_GetAWT was called");
 }
 
+jint Scenario::javaMice() const {
+    const char* input = context_.host.inputProperty;
+    return input != nullptr && std::string(input) == "rawinput" ? 1 : 0;
+}
+
 bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice) {
     component.hwnd = componentWindow;
     jni.addComponent(reinterpret_cast<jobject>(&component));
@@ -197,10 +204,11 @@ bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice) {
               "cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top, c.right, c.bottom);
         return mice == expectedMice;
     }
-    // Wine's one mouse takes slot 0, which Java does not see.
-    check(o.autoResetEventsCreated.size() == 1,
-          "%u auto-reset events made for one mouse, not 1",
-          static_cast<unsigned>(o.autoResetEventsCreated.size()));
+    // One notification event per slot.
+    slots_ = expectedMice + 1;
+    check(o.autoResetEventsCreated.size() == static_cast<size_t>(slots_),
+          "%u auto-reset events made for %d slots",
+          static_cast<unsigned>(o.autoResetEventsCreated.size()), slots_);
     const bool acquired = pumpUntil([bound] { return acquiredFor(bound); });
     POINT p = {};
     GetCursorPos(&p);
@@ -240,14 +248,17 @@ bool Scenario::startPump() {
             break;
         }
     }
-    check(first->handles.size() == 2, "the pump waits on %u handles, not on slot 0's and its own",
-          static_cast<unsigned>(first->handles.size()));
+    const size_t handles = static_cast<size_t>(slots_) + 1;
+    check(first->handles.size() == handles,
+          "the pump waits on %u handles, not on those of %d slots and its own",
+          static_cast<unsigned>(first->handles.size()), slots_);
     check(first->wakeMask == 0xFF, "the pump's wake mask is 0x%lx", first->wakeMask);
-    if (first->handles.size() != 2) return false;
+    if (first->handles.size() != handles) return false;
     slot0Event = first->handles[0];
-    wakeEvent = first->handles[1];
-    check(!o.autoResetEventsCreated.empty() && o.autoResetEventsCreated[0] == slot0Event,
-          "the pump does not wait on the event that init made for slot 0");
+    wakeEvent = first->handles[handles - 1];
+    check(std::vector<HANDLE>(first->handles.begin(), first->handles.end() - 1) ==
+              o.autoResetEventsCreated,
+          "the pump does not wait on the events that init made for the slots, in their order");
 
     std::vector<MethodLookup> lookups;
     for (const MethodLookup& l : jni.lookups()) {
@@ -331,6 +342,7 @@ void Scenario::checkReleasedOnce(const Observed& before, const char* by) {
 
 bool Scenario::terminateFromAnotherThread() {
     const Observed before = observed();
+    const size_t callsBefore = jni.calls().size();
     HANDLE t = CreateThread(nullptr, 0, runTerminate, this, 0, nullptr);
     check(t != nullptr, "the terminating thread cannot be made");
     if (t == nullptr) return false;
@@ -349,7 +361,7 @@ bool Scenario::terminateFromAnotherThread() {
     check(second.eventsSet.size() == first.eventsSet.size() &&
               second.handlesClosed.size() == first.handlesClosed.size(),
           "a second terminate set or closed handles");
-    check(jni.calls().empty(), "callbacks during terminate");
+    check(jni.calls().size() == callsBefore, "callbacks during terminate");
     return true;
 }
 

@@ -43,8 +43,14 @@ public:
     // Each step checks what it must and reports on stderr; false when later steps cannot run.
     bool start();
     // init with a component whose window is component; the library must bind bound, and init
-    // answer mice: 0 when Wine's one mouse is set up in slot 0, -1 when it is not.
-    bool init(HWND component, HWND bound, jint mice = 0);
+    // answer mice: -1 when no mouse is set up; else 0 when Wine's one mouse takes slot 0, as
+    // with DirectInput, or 1 with Raw Input, where the system mouse takes slot 0 and Wine's mouse
+    // is Java mouse 0.
+    bool init(HWND component, HWND bound, jint mice);
+    // Wine's one mouse set up in the input system chosen.
+    bool init(HWND component, HWND bound) { return init(component, bound, javaMice()); }
+    // How many mice Java sees of Wine's one mouse with the input system chosen.
+    jint javaMice() const;
     bool startPump();
     // Until the pump has been blocked in one wait, with nothing waking it, for a while.
     bool pumpQuiet();
@@ -53,6 +59,8 @@ public:
     bool terminateFromAnotherThread();
     // FreeLibrary: releases what terminate has not, and nothing twice.
     bool unload();
+
+    DWORD pumpThread() const { return pumpThread_; }
 
     void check(bool ok, const char* format, ...) __attribute__((format(printf, 3, 4)));
     int exitCode() const { return failures_ == 0 ? 0 : 1; }
@@ -63,7 +71,8 @@ public:
     HMODULE module = nullptr;
     StandinComponent component{};
 
-    // The events of the pump's first wait: slot 0's notification event and the wake event.
+    // The events of the pump's first wait: slot 0's notification event, the other slots' (with
+    // Raw Input), and the wake event.
     HANDLE slot0Event = nullptr;
     HANDLE wakeEvent = nullptr;
 
@@ -79,6 +88,7 @@ private:
 
     Context context_;
     LibraryEntry entry_{};
+    int slots_ = 1;  // what init set up
     bool terminated_ = false;
     HANDLE pump_ = nullptr;
     DWORD pumpThread_ = 0;
@@ -98,5 +108,8 @@ inline void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
 
 extern const ScenarioCase kScenarios[];
 extern const size_t kScenarioCount;
+// What only Raw Input does: Wine's mouse read on its own, from SendInput to generateMouseEvent.
+extern const ScenarioCase kRawInputScenarios[];
+extern const size_t kRawInputScenarioCount;
 
 }  // namespace harness

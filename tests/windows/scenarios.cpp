@@ -207,6 +207,7 @@ int exitWithPumpWaiting(const Context& c) {
 }
 
 constexpr Executable kRuntime = Executable::Runtime;
+const Host kRawInput = {kRuntime, 0, true, "rawinput"};
 constexpr Executable kApplication = Executable::Application;
 constexpr unsigned kEveryDecoy = kDecoyBesideExecutable | kDecoyInCurrentDirectory | kDecoyOnPath;
 
@@ -246,6 +247,18 @@ const ScenarioCase kScenarios[] = {
     {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},
     {"OwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", {}},
     {"OwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", {}},
+    // The same with Raw Input, where the system mouse takes slot 0 and Wine's mouse slot 1.
+    {"RawInputTopLevelComponent", topLevelComponent, "", kRawInput},
+    {"RawInputFocusRegainWhileAcquired", focusRegainWhileAcquired,
+     "Error when setting cooperative level\nError when setting cooperative level\n", kRawInput},
+    {"RawInputUnloadWithoutTerminate", unloadWithoutTerminate, "", kRawInput},
+    {"RawInputTerminateBeforeInit", terminateBeforeInit, "", kRawInput},
+    {"RawInputExitWithPumpWaiting", exitWithPumpWaiting, "", kRawInput},
+    {"RawInputNestedComponent", nestedComponent,
+     "Error when setting cooperative level\nError when setting cooperative level\n", kRawInput},
+    {"RawInputAnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", kRawInput},
+    {"RawInputOwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", kRawInput},
+    {"RawInputOwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", kRawInput},
 };
 const size_t kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];
 

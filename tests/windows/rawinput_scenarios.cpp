@@ -1,0 +1,222 @@
+// What a JVM does with the library with Raw Input chosen: Wine's mouse, read on its own, is Java
+// mouse 0, so SendInput travels the whole way to generateMouseEvent.
+#include <initializer_list>
+#include <vector>
+
+#include "scenario.h"
+
+namespace harness {
+
+namespace {
+
+// The event kinds of generateMouseEvent (MOUSE_MOVED and the others, which Windows headers
+// take as macro names of their own).
+constexpr jint kMouseMoved = 1;
+constexpr jint kMouseDragged = 2;
+constexpr jint kMouseClicked = 4;
+constexpr jint kMouseReleased = 8;
+constexpr jint kMousePressed = 16;
+
+// A click span's worth and more: a click after it counts from 1 again.
+constexpr DWORD kPastClickSpanMs = 700;
+
+INPUT mouseInput(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = dx;
+    in.mi.dy = dy;
+    in.mi.mouseData = data;
+    in.mi.dwFlags = flags;
+    return in;
+}
+
+// Wine doubles a move of more than 6 pixels on an axis (the mouse threshold), also for Raw
+// Input: the scenarios move less.
+INPUT motion(LONG dx, LONG dy) { return mouseInput(MOUSEEVENTF_MOVE, dx, dy); }
+INPUT wheel(int delta) { return mouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(delta)); }
+const INPUT leftDown = mouseInput(MOUSEEVENTF_LEFTDOWN);
+const INPUT leftUp = mouseInput(MOUSEEVENTF_LEFTUP);
+const INPUT rightDown = mouseInput(MOUSEEVENTF_RIGHTDOWN);
+const INPUT rightUp = mouseInput(MOUSEEVENTF_RIGHTUP);
+const INPUT middleDown = mouseInput(MOUSEEVENTF_MIDDLEDOWN);
+const INPUT middleUp = mouseInput(MOUSEEVENTF_MIDDLEUP);
+
+void send(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// generateMouseEvent's arguments but the mouse, which is 0 here.
+struct Event {
+    jint kind, buttons, x, y, z, clickCount;
+};
+
+std::string describe(const std::vector<jint>& a) {
+    std::string s;
+    for (jint v : a) s += (s.empty() ? "" : ",") + std::to_string(v);
+    return "(" + s + ")";
+}
+
+// Raw Input chosen, init has bound the component's frame and the pump waits.
+bool startRawInput(Scenario& s) {
+    return s.start() && s.init(s.frames.component, s.frames.frame) && s.startPump();
+}
+
+// The first report after registering can carry the difference between Wine's cursor and the
+// display's pointer: a first motion takes it, and the position is then set.
+bool settle(Scenario& s, jint x, jint y) {
+    const bool moved = pumpUntil([&] {
+        movePointer(1, 1);
+        return !s.jni.calls().empty();
+    });
+    s.check(moved, "motion of Wine's mouse does not reach Java");
+    if (!moved || !s.pumpQuiet()) return false;
+    s.natives.setLocation(s.jni.env(), s.jni.source(), 0, x, y, 0);
+    return true;
+}
+
+// Sends inputs and checks that exactly the events come, on the pump thread, for mouse 0.
+void expectEvents(Scenario& s, const char* what, std::vector<INPUT> inputs,
+                  std::initializer_list<Event> expected) {
+    const size_t mark = s.jni.calls().size();
+    send(std::move(inputs));
+    const bool arrived = pumpUntil([&] { return s.jni.calls().size() >= mark + expected.size(); });
+    s.pumpQuiet();
+    const std::vector<JavaCall> calls = s.jni.calls();
+    const size_t got = calls.size() - mark;
+    s.check(arrived && got == expected.size(), "%s: %u callbacks, not %u", what,
+            static_cast<unsigned>(got), static_cast<unsigned>(expected.size()));
+    size_t i = mark;
+    for (const Event& e : expected) {
+        if (i >= calls.size()) break;
+        const JavaCall& c = calls[i++];
+        const std::vector<jint> want = {e.kind, e.buttons, e.x, e.y, e.z, e.clickCount, 0};
+        s.check(c.method == "generateMouseEvent" && c.args == want,
+                "%s: callback %u is %s%s, not generateMouseEvent%s", what,
+                static_cast<unsigned>(i - mark - 1), c.method.c_str(), describe(c.args).c_str(),
+                describe(want).c_str());
+        s.check(c.thread == s.pumpThread(), "%s: a callback on thread %lu, not the pump's", what,
+                c.thread);
+    }
+}
+
+// Motion and the wheel reach no one. No click: the cursor rests outside every window, and a
+// click there would take the foreground from the frame.
+void expectNoEvents(Scenario& s, const char* what) {
+    const size_t mark = s.jni.calls().size();
+    send({motion(3, 2), wheel(120)});
+    pumpFor(300);
+    s.pumpQuiet();
+    s.check(s.jni.calls().size() == mark, "%s: %u callbacks", what,
+            static_cast<unsigned>(s.jni.calls().size() - mark));
+    putCursorAtRest();
+}
+
+int rawInputEvents(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 100, 100)) {
+        expectEvents(s, "motion", {motion(5, 3)}, {{kMouseMoved, 0, 105, 103, 0, 0}});
+        expectEvents(s, "a click", {leftDown, leftUp},
+                     {{kMousePressed, 1, 105, 103, 0, 0},
+                      {kMouseReleased, 1, 105, 103, 0, 0},
+                      {kMouseClicked, 1, 105, 103, 0, 1}});
+        expectEvents(s, "a click of the secondary button", {rightDown, rightUp},
+                     {{kMousePressed, 2, 105, 103, 0, 0},
+                      {kMouseReleased, 2, 105, 103, 0, 0},
+                      {kMouseClicked, 2, 105, 103, 0, 1}});
+        expectEvents(s, "a click of the third button", {middleDown, middleUp},
+                     {{kMousePressed, 4, 105, 103, 0, 0},
+                      {kMouseReleased, 4, 105, 103, 0, 0},
+                      {kMouseClicked, 4, 105, 103, 0, 1}});
+        pumpFor(kPastClickSpanMs);
+        // Both clicks land before the pump reads: each button change closes its sample.
+        expectEvents(s, "a double click", {leftDown, leftUp, leftDown, leftUp},
+                     {{kMousePressed, 1, 105, 103, 0, 0},
+                      {kMouseReleased, 1, 105, 103, 0, 0},
+                      {kMouseClicked, 1, 105, 103, 0, 1},
+                      {kMousePressed, 1, 105, 103, 0, 0},
+                      {kMouseReleased, 1, 105, 103, 0, 0},
+                      {kMouseClicked, 1, 105, 103, 0, 2}});
+        expectEvents(s, "a drag: the press", {leftDown}, {{kMousePressed, 1, 105, 103, 0, 0}});
+        expectEvents(s, "a drag: motion", {motion(4, 0)}, {{kMouseDragged, 1, 109, 103, 0, 0}});
+        expectEvents(s, "a drag: more motion", {motion(0, 5)},
+                     {{kMouseDragged, 1, 109, 108, 0, 0}});
+        expectEvents(s, "a drag: the release away from the press", {leftUp},
+                     {{kMouseReleased, 1, 109, 108, 0, 0}});
+        expectEvents(s, "a wheel notch", {wheel(120)}, {{kMouseMoved, 0, 109, 108, 120, 0}});
+        expectEvents(s, "two notches back", {wheel(-240)}, {{kMouseMoved, 0, 109, 108, -120, 0}});
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// Losing the foreground unacquires the mouse and gives the cursor back at once, without input;
+// motion then reaches nobody, also once the frame is in front again, until gainedFocus.
+int rawInputFocusRegain(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 100, 100)) {
+        s.check(activate(s.frames.other), "the other frame does not take the focus");
+        s.check(pumpUntil([] { return releasedAtRest(); }),
+                "the mouse stays acquired without the focus");
+        expectNoEvents(s, "motion while another frame has the focus");
+        s.check(activate(s.frames.frame), "the frame does not take the focus back");
+        expectNoEvents(s, "motion before gainedFocus");
+        s.natives.gainedFocus(s.jni.env(), s.jni.source());
+        s.check(pumpUntil([&] { return acquiredFor(s.frames.frame); }),
+                "gainedFocus does not acquire the mouse for the frame again");
+        s.natives.setLocation(s.jni.env(), s.jni.source(), 0, 200, 200, 0);
+        expectEvents(s, "motion after gainedFocus", {motion(4, -2)},
+                     {{kMouseMoved, 0, 204, 198, 0, 0}});
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// While the mouse is acquired the frame gets no ordinary mouse messages from it; once it is
+// released it does again.
+int rawInputNoLegacyMessages(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 0, 0)) {
+        const int before = legacyMouseMessages();
+        expectEvents(s, "motion and a click", {motion(2, 2), leftDown, leftUp},
+                     {{kMouseMoved, 0, 2, 2, 0, 0},
+                      {kMousePressed, 1, 2, 2, 0, 0},
+                      {kMouseReleased, 1, 2, 2, 0, 0},
+                      {kMouseClicked, 1, 2, 2, 0, 1}});
+        s.check(legacyMouseMessages() == before,
+                "%d ordinary mouse messages reached the frame while the mouse was acquired",
+                legacyMouseMessages() - before);
+        s.terminateFromAnotherThread();
+        const POINT centre = clientCentre(s.frames.frame);
+        SetCursorPos(centre.x, centre.y);
+        send({motion(2, 2), leftDown, leftUp});
+        s.check(pumpUntil([&] { return legacyMouseMessages() > before; }),
+                "no ordinary mouse message reaches the frame after terminate");
+        putCursorAtRest();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// FreeLibrary after terminate: the reading thread has let go of the library, which unloads.
+int rawInputTerminateWhileWaiting(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && s.pumpQuiet()) s.terminateFromAnotherThread();
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+const Host kRawInput = {Executable::Runtime, 0, true, "rawinput"};
+
+}  // namespace
+
+const ScenarioCase kRawInputScenarios[] = {
+    {"RawInputEvents", rawInputEvents, "", kRawInput},
+    {"RawInputFocusRegain", rawInputFocusRegain, "", kRawInput},
+    {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},
+    {"RawInputTerminateWhileWaiting", rawInputTerminateWhileWaiting, "", kRawInput},
+};
+const size_t kRawInputScenarioCount = sizeof kRawInputScenarios / sizeof kRawInputScenarios[0];
+
+}  // namespace harness
