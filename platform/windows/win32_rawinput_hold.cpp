@@ -8,11 +8,10 @@ namespace tarnix {
 
 namespace {
 
-RECT clientOnScreen(HWND window) {
-    RECT r = {};
-    GetClientRect(window, &r);
+bool clientOnScreen(HWND window, RECT& r) {
+    if (!GetClientRect(window, &r)) return false;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    return true;
 }
 
 }  // namespace
@@ -22,8 +21,9 @@ void Win32RawInputShell::holdChanged() {
     HWND wanted = nullptr;
     if (!stopped_ && hub_ != nullptr) {
         const hub::Hold hold = hub_->hold();
-        const HWND window = reinterpret_cast<HWND>(hold.window);
-        if (hold.anyAcquired && window != nullptr && IsWindow(window)) wanted = window;
+        // Held also for a window that is gone: it is not in the foreground, and the shell's
+        // thread unacquires everything when it sees that.
+        if (hold.anyAcquired) wanted = reinterpret_cast<HWND>(hold.window);
     }
     holdCursor(wanted);
 }
@@ -31,10 +31,12 @@ void Win32RawInputShell::holdChanged() {
 void Win32RawInputShell::holdCursor(HWND window) {
     if (window == held_) return;
     if (held_ == nullptr) GetCursorPos(&restore_);
+    RECT client;
     if (window != nullptr) {
-        const RECT client = clientOnScreen(window);
-        SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
-        ClipCursor(&client);
+        if (clientOnScreen(window, client)) {
+            SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+            ClipCursor(&client);
+        }
     } else {
         ClipCursor(nullptr);
         SetCursorPos(restore_.x, restore_.y);
