@@ -33,6 +33,10 @@ Win32RawInputShell::~Win32RawInputShell() { stop(); }
 bool Win32RawInputShell::start(hub::Hub& hub) {
     if (thread_ != nullptr) return true;
     hub_ = &hub;
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        stopped_ = false;  // a start that failed before has stopped it
+    }
     // The thread's own reference: FreeLibrary cannot unmap the code it runs, and it lets go
     // only as it ends (FreeLibraryAndExitThread).
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
