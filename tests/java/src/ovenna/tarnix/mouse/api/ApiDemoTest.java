@@ -1,7 +1,6 @@
 package ovenna.tarnix.mouse.api;
 
 import java.awt.image.BufferedImage;
-import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -20,15 +19,13 @@ import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
-import ovenna.tarnix.mouse.MultiMouseEvent;
-
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 /**
- * The demo, run from the jar as a user runs it, with no library path: it must find its native
+ * The demo, run from its jar as a user runs it, with no library path: it must find its native
  * libraries in the jar, drive three simulated mice, and draw them.
  */
 class ApiDemoTest {
@@ -41,7 +38,8 @@ class ApiDemoTest {
     void theDemoDrawsThreeSimulatedMiceInDifferentPlaces(@TempDir Path dir) throws Exception {
         Path png = dir.resolve("demo.png");
         Path tmp = Files.createDirectory(dir.resolve("tmp"));
-        String jar = new File(MultiMouseEvent.class.getProtectionDomain().getCodeSource().getLocation().toURI()).getPath();
+        String jar = System.getProperty("tarnix.demo.jar");
+        assertNotNull(jar, "tarnix.demo.jar names the demo's jar");
         ProcessBuilder pb = new ProcessBuilder(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
                 "-Djava.io.tmpdir=" + tmp, "-jar", jar, "--simulate", "3", "--screenshot", png.toString());
         pb.environment().remove("LD_LIBRARY_PATH");
