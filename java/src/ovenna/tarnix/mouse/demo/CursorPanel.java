@@ -206,23 +206,14 @@ final class CursorPanel extends JPanel {
         return lines;
     }
 
-    /**
-     * Each cursor's label beside it, where it covers no other label and no cursor: to the right, to
-     * the left, below, above, or further down or up, whichever is free first.
-     */
     private void paintLabels(Graphics2D g) {
-        Font bold = getFont().deriveFont(Font.BOLD, 13f);
+        Font bold = labelFont();
         Font plain = getFont().deriveFont(Font.PLAIN, 12f);
         FontMetrics fm = g.getFontMetrics(bold);
-        List<Rectangle> taken = new ArrayList<>();
-        for (Cursor c : cursors.values()) taken.add(bounds(c));
+        Map<Integer, Rectangle> boxes = labelBoxes(fm);
         for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
-            Cursor c = e.getValue();
-            List<String> lines = labelLines(e.getKey(), c);
-            int width = 0;
-            for (String line : lines) width = Math.max(width, fm.stringWidth(line));
-            Rectangle box = place(c, width + 4, lines.size() * LINE_HEIGHT, taken);
-            taken.add(box);
+            List<String> lines = labelLines(e.getKey(), e.getValue());
+            Rectangle box = boxes.get(e.getKey());
             int baseline = box.y + fm.getAscent();
             for (int i = 0; i < lines.size(); i++) {
                 g.setFont(i == 0 ? bold : plain);
@@ -230,6 +221,34 @@ final class CursorPanel extends JPanel {
                 g.drawString(lines.get(i), box.x + 2, baseline + i * LINE_HEIGHT);
             }
         }
+    }
+
+    Font labelFont() {
+        return getFont().deriveFont(Font.BOLD, 13f);
+    }
+
+    /**
+     * Where each cursor's label goes: beside it, where it covers no other label and no cursor, to
+     * the right, to the left, below, above, or further down or up, whichever is free first.
+     */
+    Map<Integer, Rectangle> labelBoxes(FontMetrics fm) {
+        List<Rectangle> taken = new ArrayList<>();
+        for (Cursor c : cursors.values()) taken.add(bounds(c));
+        Map<Integer, Rectangle> boxes = new TreeMap<>();
+        for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
+            List<String> lines = labelLines(e.getKey(), e.getValue());
+            int width = 0;
+            for (String line : lines) width = Math.max(width, fm.stringWidth(line));
+            Rectangle box = place(e.getValue(), width + 4, lines.size() * LINE_HEIGHT, taken);
+            taken.add(box);
+            boxes.put(e.getKey(), box);
+        }
+        return boxes;
+    }
+
+    /** Where a cursor draws, for a mouse that is shown. */
+    Rectangle cursorBounds(int mouse) {
+        return bounds(cursors.get(mouse));
     }
 
     private static Rectangle bounds(Cursor c) {
