@@ -96,8 +96,8 @@ final class DemoWindow {
     private static List<String> noMouseHint() {
         String jar = MultiMouseDemo.jarName();
         List<String> lines = new ArrayList<>();
-        lines.add("No mouse to tell apart: the input system reports only the system's own mouse,");
-        lines.add("all mice together, which the library keeps in reserve.");
+        lines.add("The input system reports only the system's own mouse, all mice together, which");
+        lines.add("the library keeps in reserve.");
         if (System.getProperty("os.name", "").startsWith("Windows")) {
             lines.add("Choose the input system that reports each mouse by itself, Raw Input:");
             lines.add("    java -D" + MultiMouseDemo.INPUT_PROPERTY + "=rawinput -jar " + jar);
@@ -117,7 +117,8 @@ final class DemoWindow {
     }
 
     private void updateTitle(int count) {
-        panel.setTitle(count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
+        panel.setTitle(count == 0 ? "No mouse to tell apart"
+                : count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
     }
 
     TarnixMultiMouseEventSource source() {

@@ -18,6 +18,8 @@ import javax.imageio.ImageIO;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
@@ -69,6 +71,42 @@ class ApiDemoTest {
                 double d = Math.hypot(cursors.get(i)[0] - cursors.get(j)[0], cursors.get(i)[1] - cursors.get(j)[1]);
                 assertTrue(d >= MIN_DISTANCE, "cursors " + i + " and " + j + " are " + d + " px apart");
             }
+        }
+    }
+
+    /** Asked for, the usage goes to standard output and the demo ends well; after a mistake, to standard error. */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "--help              | 0 | usage: java | ",
+        "-h                  | 0 | usage: java | ",
+        "--bogus             | 2 |             | unknown argument: --bogus",
+        "--simulate 0        | 2 |             | --simulate needs a number of mice, 1 .. 23",
+        "--simulate          | 2 |             | --simulate needs a number of mice",
+        "--screenshot x.png  | 2 |             | --screenshot goes with --simulate",
+    })
+    void theUsageGoesWhereItWasAskedFor(String args, int exit, String stdout, String stderr) throws Exception {
+        List<String> cmd = new ArrayList<>(List.of(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
+                "-jar", System.getProperty("tarnix.demo.jar")));
+        cmd.addAll(List.of(args.split(" ")));
+        Process p = new ProcessBuilder(cmd).start();
+        p.getOutputStream().close();
+        CompletableFuture<String> out = drain(p, true);
+        CompletableFuture<String> err = drain(p, false);
+        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+            p.destroyForcibly().waitFor();
+            fail("the demo did not end");
+        }
+        String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
+        assertEquals(exit, p.exitValue(), report);
+        if (stdout == null) {
+            assertEquals("", out.join(), report);
+        } else {
+            assertTrue(out.join().startsWith(stdout), report);
+            assertEquals("", err.join(), report);
+        }
+        if (stderr != null) {
+            assertTrue(err.join().startsWith(stderr), report);
+            assertTrue(err.join().contains("usage: java"), report);
         }
     }
 
