@@ -38,21 +38,25 @@ final class Scene {
     /** What the source is opened for. */
     enum Target { CANVAS, FRAME, SWING_PANEL }
 
-    /**
-     * A window that never takes the real focus, so that only the test's own focus events reach it:
-     * the X server is shared with the scenarios that run beside this one.
-     */
-    static final class TestFrame extends JFrame {
+    /** A frame whose focus the test gives and takes (see {@link TestWindows}). */
+    static final class TestFrame extends JFrame implements TestWindows.Focus {
         private static final long serialVersionUID = 1L;
+        private volatile boolean focused;
 
         TestFrame() {
             super("tarnixmouse api test");
             setFocusableWindowState(false);
         }
 
-        /** Hands a focus event to the window's focus listeners, as AWT does. */
-        void focusEvent(int id) {
-            processWindowFocusEvent(new WindowEvent(this, id));
+        @Override
+        public boolean isFocused() {
+            return focused;
+        }
+
+        @Override
+        public void focusEvent(boolean gained) {
+            focused = gained;
+            processWindowFocusEvent(new WindowEvent(this, gained ? WindowEvent.WINDOW_GAINED_FOCUS : WindowEvent.WINDOW_LOST_FOCUS));
         }
     }
 
@@ -82,6 +86,7 @@ final class Scene {
             f.setVisible(true);
             frame.set(f);
         });
+        TestWindows.focus(frame.get(), true);
         return new Scene(frame.get(), component.get());
     }
 
@@ -182,11 +187,15 @@ final class Scene {
             threads.add(EventQueue.isDispatchThread() ? "EDT" : Thread.currentThread().getName());
         }
 
-        synchronized List<String> calls() {
-            return new ArrayList<>(calls);
+        /** Every call so far, those queued for the event dispatch thread included. */
+        List<String> calls() {
+            if (!EventQueue.isDispatchThread()) flushEdt();
+            synchronized (this) {
+                return new ArrayList<>(calls);
+            }
         }
 
-        /** The distinct threads the calls came on. */
+        /** The distinct threads the calls came on, as far as {@link #calls()} has seen them. */
         synchronized List<String> threads() {
             List<String> out = new ArrayList<>();
             for (String t : threads) if (!out.contains(t)) out.add(t);

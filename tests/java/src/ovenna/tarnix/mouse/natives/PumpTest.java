@@ -6,6 +6,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 import org.junit.jupiter.api.Test;
 
+import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
@@ -156,7 +157,7 @@ class PumpTest {
             Rig rig = new Rig();
             assertEquals(5, rig.init());
             CountDownLatch delivering = new CountDownLatch(1);
-            rig.natives.source.addMultiMouseListener(e -> delivering.countDown());
+            rig.natives.source.addMultiMouseListener(e -> delivering.countDown(), Delivery.PUMP_THREAD);
             rig.startPump();
             Thread mover = new Thread(() -> {
                 for (int i = 0; i < 20000 && rig.pump().isAlive(); i++) SimulatedMice.move(1 + i % 5, 1, 0, 0);
@@ -182,7 +183,7 @@ class PumpTest {
             rig.natives.source.addMultiMouseListener(e -> {
                 delivered.incrementAndGet();
                 rig.natives.terminate();
-            });
+            }, Delivery.PUMP_THREAD);
             rig.startPump();
             SimulatedMice.setButtons(1, 7);
             rig.joinPump();
@@ -191,8 +192,9 @@ class PumpTest {
         });
     }
 
-    // A listener that throws an Error out of every callback: the native side clears each one,
-    // describes the first on standard error, and events keep coming.
+    // A listener that throws out of every callback (a checked exception, which the host class lets
+    // through): the native side clears each one, describes the first on standard error, and
+    // events keep coming.
     @Test
     void aCallbackThatThrowsEveryTimeDoesNotStopTheEvents() {
         Child.Result r = Child.run(() -> {
@@ -200,8 +202,9 @@ class PumpTest {
             Rig rig = new Rig();
             assertEquals(1, rig.init());
             rig.natives.source.addMultiMouseListener(e -> {
-                throw new AssertionError("listener fails on " + MultiMouseEvent.kindName(e.getKind()));
-            });
+                throw PumpTest.<RuntimeException>sneaky(
+                        new java.io.IOException("listener fails on " + MultiMouseEvent.kindName(e.getKind())));
+            }, Delivery.PUMP_THREAD);
             rig.startPump();
             for (int i = 0; i < 20; i++) {
                 SimulatedMice.move(1, 1, 0, 0);
@@ -213,6 +216,11 @@ class PumpTest {
         });
         assertDiagnostics(r);
         assertEquals(1, r.stderr.split("listener fails on", -1).length - 1, r.stderr);
-        assertTrue(r.stderr.contains("AssertionError"), r.stderr);
+        assertTrue(r.stderr.contains("IOException"), r.stderr);
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> T sneaky(Throwable t) throws T {
+        throw (T) t;
     }
 }
