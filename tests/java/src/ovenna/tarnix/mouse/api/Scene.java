@@ -5,7 +5,6 @@ import java.awt.Canvas;
 import java.awt.Component;
 import java.awt.Dimension;
 import java.awt.EventQueue;
-import java.awt.event.WindowEvent;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
@@ -44,7 +43,11 @@ final class Scene {
         private volatile boolean focused;
 
         TestFrame() {
-            super("tarnixmouse api test");
+            this("tarnixmouse api test");
+        }
+
+        TestFrame(String title) {
+            super(title);
             setFocusableWindowState(false);
         }
 
@@ -56,7 +59,7 @@ final class Scene {
         @Override
         public void focusEvent(boolean gained) {
             focused = gained;
-            processWindowFocusEvent(new WindowEvent(this, gained ? WindowEvent.WINDOW_GAINED_FOCUS : WindowEvent.WINDOW_LOST_FOCUS));
+            processWindowFocusEvent(TestWindows.event(this, gained));
         }
     }
 
@@ -64,10 +67,15 @@ final class Scene {
     final Component component;
     final TarnixMultiMouseEventSource source;
 
-    private Scene(TestFrame frame, Component component) {
+    private Scene(TestFrame frame, Component component, boolean open) {
         this.frame = frame;
         this.component = component;
-        this.source = new TarnixMultiMouseEventSource(component);
+        this.source = open ? new TarnixMultiMouseEventSource(component) : null;
+    }
+
+    /** {@code attached} simulated mice and a shown frame with a canvas, for a source the test opens. */
+    static Scene unopened(int attached) {
+        return open(attached, Target.CANVAS, false, false);
     }
 
     /** {@code attached} simulated mice, and a source for a canvas in a shown frame. */
@@ -76,6 +84,15 @@ final class Scene {
     }
 
     static Scene open(int attached, Target target) {
+        return open(attached, target, true);
+    }
+
+    /** {@code attached} simulated mice and a shown frame, focused or not when the source opens. */
+    static Scene open(int attached, Target target, boolean focused) {
+        return open(attached, target, focused, true);
+    }
+
+    private static Scene open(int attached, Target target, boolean focused, boolean open) {
         Rig.plugIn(attached);
         AtomicReference<TestFrame> frame = new AtomicReference<>();
         AtomicReference<Component> component = new AtomicReference<>();
@@ -86,8 +103,8 @@ final class Scene {
             f.setVisible(true);
             frame.set(f);
         });
-        TestWindows.focus(frame.get(), true);
-        return new Scene(frame.get(), component.get());
+        if (focused) TestWindows.focus(frame.get(), true);
+        return new Scene(frame.get(), component.get(), open);
     }
 
     private static Component build(TestFrame f, Target target) {
@@ -124,6 +141,13 @@ final class Scene {
             c.set(canvas);
         });
         return c.get();
+    }
+
+    /** Waits until the source has set up {@code count} mice; a bound on a hang. */
+    static void awaitMouseCount(Scene s, int count) throws InterruptedException {
+        for (int i = 0; i < 6000 && s.source.getMouseCount() < count; i++) Thread.sleep(10);
+        if (s.source.getMouseCount() < count) fail("the source set up " + s.source.getMouseCount() + " mice");
+        Rig.awaitIdle();
     }
 
     /** Motion of Java's mouse {@code mouse}, and the pump done with it. */

@@ -1,6 +1,11 @@
 package ovenna.tarnix.mouse.api;
 
+import java.awt.Dialog;
+import java.awt.Frame;
 import java.awt.Window;
+import java.awt.event.WindowEvent;
+
+import javax.swing.JDialog;
 
 import ovenna.tarnix.mouse.testing.Rig;
 
@@ -20,8 +25,74 @@ final class TestWindows {
 
     /** The window gains or loses the focus. */
     static void focus(Focus window, boolean gained) {
-        Rig.onEdt(() -> {
-            window.focusEvent(gained);
-        });
+        Rig.onEdt(() -> window.focusEvent(gained));
+    }
+
+    static WindowEvent event(Window w, boolean gained) {
+        return new WindowEvent(w, gained ? WindowEvent.WINDOW_GAINED_FOCUS : WindowEvent.WINDOW_LOST_FOCUS);
+    }
+
+    static final class AwtFrame extends Frame implements Focus {
+        private static final long serialVersionUID = 1L;
+        private volatile boolean focused;
+
+        AwtFrame(String title) {
+            super(title);
+            setFocusableWindowState(false);
+        }
+
+        @Override
+        public boolean isFocused() {
+            return focused;
+        }
+
+        @Override
+        public void focusEvent(boolean gained) {
+            focused = gained;
+            processWindowFocusEvent(event(this, gained));
+        }
+    }
+
+    static final class AwtDialog extends Dialog implements Focus {
+        private static final long serialVersionUID = 1L;
+        private volatile boolean focused;
+
+        AwtDialog(Frame owner, String title) {
+            super(owner, title);
+            setFocusableWindowState(false);
+        }
+
+        @Override
+        public boolean isFocused() {
+            return focused;
+        }
+
+        @Override
+        public void focusEvent(boolean gained) {
+            focused = gained;
+            processWindowFocusEvent(event(this, gained));
+        }
+    }
+
+    /** A Swing dialog without an owner: Swing gives it its hidden shared owner frame. */
+    static final class SwingDialog extends JDialog implements Focus {
+        private static final long serialVersionUID = 1L;
+        private volatile boolean focused;
+
+        SwingDialog(String title) {
+            setTitle(title);
+            setFocusableWindowState(false);
+        }
+
+        @Override
+        public boolean isFocused() {
+            return focused;
+        }
+
+        @Override
+        public void focusEvent(boolean gained) {
+            focused = gained;
+            processWindowFocusEvent(event(this, gained));
+        }
     }
 }
