@@ -11,6 +11,7 @@ import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static ovenna.tarnix.mouse.testing.Child.assertDiagnostics;
 
 /**
  * The source re-acquires the mice whenever the component's window regains the focus, without the
@@ -20,38 +21,47 @@ class ApiFocusTest {
     private static final int MICE = 3;
     private static final String[] OPERATIONS = {"SetCooperativeLevel", "Acquire"};
 
-    // For each kind of component, focus lost and regained twice: two re-acquisitions of every
-    // mouse, each bound to the same window as at start; none after close.
+    // For each kind of component, focus lost and regained twice, the foreground going with it as
+    // a real window's does: two re-acquisitions of every mouse, each bound to the same window as
+    // at start, and no refusal; none after close.
     @ParameterizedTest
     @ValueSource(strings = {"CANVAS", "FRAME", "SWING_PANEL"})
     void regainingTheFocusReacquiresEveryMouse(String target) {
-        Child.run(target, () -> {
+        Child.Result r = Child.run(target, () -> {
             Scene s = Scene.open(MICE, Scene.Target.valueOf(target));
             long bound = SimulatedMice.window(0);
             assertNotEquals(0, bound);
             int[][] before = counts();
             int listenersBefore = s.frame.getWindowFocusListeners().length;
 
+            int[][] after = before;
             for (int i = 0; i < 2; i++) {
+                SimulatedMice.setForeground(false);
                 Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_LOST_FOCUS));
+                // The pump's attempts to re-acquire in the background are not the focus regain's.
+                Rig.awaitIdle();
+                int[][] lost = counts();
+                SimulatedMice.setForeground(true);
                 Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_GAINED_FOCUS));
-            }
-            int[][] after = counts();
-            for (int m = 0; m < MICE; m++) {
-                for (int op = 0; op < OPERATIONS.length; op++) {
-                    assertEquals(before[m][op] + 2, after[m][op], "mouse " + m + " " + OPERATIONS[op]);
+                after = counts();
+                for (int m = 0; m < MICE; m++) {
+                    for (int op = 0; op < OPERATIONS.length; op++) {
+                        assertEquals(lost[m][op] + 1, after[m][op], "mouse " + m + " " + OPERATIONS[op]);
+                    }
+                    assertEquals(bound, SimulatedMice.window(m), "mouse " + m);
                 }
-                assertEquals(bound, SimulatedMice.window(m), "mouse " + m);
             }
+            final int[][] regained = after;
 
             s.source.close();
             assertEquals(listenersBefore - 1, s.frame.getWindowFocusListeners().length);
             Rig.onEdt(() -> s.frame.focusEvent(WindowEvent.WINDOW_GAINED_FOCUS));
             int[][] closed = counts();
             for (int m = 0; m < MICE; m++) {
-                assertEquals(after[m][1], closed[m][1], "mouse " + m + " acquired after close");
+                assertEquals(regained[m][1], closed[m][1], "mouse " + m + " acquired after close");
             }
         });
+        assertDiagnostics(r);
     }
 
     private static int[][] counts() {
