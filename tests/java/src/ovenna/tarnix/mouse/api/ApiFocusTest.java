@@ -5,6 +5,7 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
@@ -19,9 +20,10 @@ class ApiFocusTest {
     private static final String[] OPERATIONS = {"SetCooperativeLevel", "Acquire"};
 
     // For each kind of component: a gain that only confirms the focus the mice were set up with
-    // changes nothing (they are acquired, and binding an acquired mouse fails); focus lost and
-    // regained twice: two re-acquisitions of every mouse, each bound to the same window as at
-    // start, and nothing printed; none after close.
+    // changes nothing (they are acquired, and binding an acquired mouse is refused); focus lost
+    // and regained twice, the foreground going with it as a real window's does: each time one
+    // re-acquisition of every mouse, bound to the same window as at start, and no refusal; none
+    // after close.
     @ParameterizedTest
     @ValueSource(strings = {"CANVAS", "FRAME", "SWING_PANEL"})
     void regainingTheFocusReacquiresEveryMouse(String target) {
@@ -31,19 +33,24 @@ class ApiFocusTest {
             assertNotEquals(0, bound);
             int listenersBefore = s.frame.getWindowFocusListeners().length;
             TestWindows.focus(s.frame, true);
-            int[][] before = counts();
-            for (int m = 0; m < MICE; m++) assertEquals(1, before[m][0], "mouse " + m + " bound again");
+            for (int m = 0; m < MICE; m++) {
+                assertEquals(1, SimulatedMice.calls(m, "SetCooperativeLevel"), "mouse " + m + " bound again");
+            }
 
+            int[][] after = null;
             for (int i = 0; i < 2; i++) {
                 TestWindows.focus(s.frame, false);
+                // The pump's attempts to re-acquire in the background are not the focus regain's.
+                Rig.awaitIdle();
+                int[][] lost = counts();
                 TestWindows.focus(s.frame, true);
-            }
-            int[][] after = counts();
-            for (int m = 0; m < MICE; m++) {
-                for (int op = 0; op < OPERATIONS.length; op++) {
-                    assertEquals(before[m][op] + 2, after[m][op], "mouse " + m + " " + OPERATIONS[op]);
+                after = counts();
+                for (int m = 0; m < MICE; m++) {
+                    for (int op = 0; op < OPERATIONS.length; op++) {
+                        assertEquals(lost[m][op] + 1, after[m][op], "mouse " + m + " " + OPERATIONS[op]);
+                    }
+                    assertEquals(bound, SimulatedMice.window(m), "mouse " + m);
                 }
-                assertEquals(bound, SimulatedMice.window(m), "mouse " + m);
             }
             Scene.move(0, 1, 0, 0);
 

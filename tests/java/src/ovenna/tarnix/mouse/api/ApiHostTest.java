@@ -76,7 +76,7 @@ class ApiHostTest {
                     shown.setSize(100, 100);
                     shown.setVisible(true);
                 });
-                TestWindows.focus(front, true);
+                TestWindows.focusElsewhere(front, true);
             }
             if (when.equals("focused")) TestWindows.focus(h.focus, true);
 
@@ -97,7 +97,7 @@ class ApiHostTest {
                     assertEquals(0, SimulatedMice.calls(m, "CreateDevice"), "mouse " + m + " before the focus");
                 }
                 if (when.equals("packed")) Rig.onEdt(() -> h.window.setVisible(true));
-                if (front != null) TestWindows.focus(front, false);
+                if (front != null) TestWindows.focusElsewhere(front, false);
                 TestWindows.focus(h.focus, true);
                 List<String> announced = new ArrayList<>();
                 for (int i = 1; i <= MICE; i++) {
@@ -119,7 +119,14 @@ class ApiHostTest {
             // A gain that only confirms the focus changes nothing; a loss and a gain take the mice
             // again; and they move.
             TestWindows.focus(h.focus, true);
+            for (int m = 0; m < ATTACHED; m++) {
+                assertEquals(1, SimulatedMice.calls(m, "SetCooperativeLevel"), "mouse " + m);
+            }
             TestWindows.focus(h.focus, false);
+            // The pump's own attempt to take the mice again, which fails while the window is in
+            // the background, is over before the window comes back, as it is between real focus
+            // changes.
+            Rig.awaitIdle();
             TestWindows.focus(h.focus, true);
             for (int m = 0; m < ATTACHED; m++) {
                 assertEquals(2, SimulatedMice.calls(m, "SetCooperativeLevel"), "mouse " + m);

@@ -7,12 +7,15 @@ import java.awt.event.WindowEvent;
 
 import javax.swing.JDialog;
 
+import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Rig;
 
 /**
  * Windows whose focus the test gives and takes, as a window system would. The X server is shared
  * with the scenarios that run beside this one, so a test window never takes the real focus: it
- * answers {@link Window#isFocused()} and tells its focus listeners as the test says.
+ * answers {@link Window#isFocused()} and tells its focus listeners as the test says. The
+ * simulated input system's foreground goes with the focus of the window the mice are bound to, as
+ * on Windows, where the window that has the focus is the foreground window.
  */
 final class TestWindows {
     private TestWindows() {}
@@ -23,9 +26,23 @@ final class TestWindows {
         void focusEvent(boolean gained);
     }
 
-    /** The window gains or loses the focus. */
+    /**
+     * The window of the mice gains or loses the focus: the foreground changes first, then Java
+     * hears of it, as when the window system moves the focus.
+     */
     static void focus(Focus window, boolean gained) {
-        Rig.onEdt(() -> window.focusEvent(gained));
+        Rig.onEdt(() -> {
+            SimulatedMice.setForeground(gained);
+            window.focusEvent(gained);
+        });
+    }
+
+    /** Another window gains or loses the focus; the foreground is not the mice's window's. */
+    static void focusElsewhere(Focus window, boolean gained) {
+        Rig.onEdt(() -> {
+            if (gained) SimulatedMice.setForeground(false);
+            window.focusEvent(gained);
+        });
     }
 
     static WindowEvent event(Window w, boolean gained) {

@@ -44,16 +44,17 @@ class PumpTest {
     void everyWakeReadsBothVisibleMiceSlot1First() {
         Child.run(() -> {
             Rig rig = Rig.running(3);
-            // Hold the pump in the callback of slot 2's press while both mice move.
+            // Hold the pump in the callback of slot 1's press while both mice move: the wake under
+            // way takes in both, slot 1 (its second read) before slot 2.
             Rig.Hold hold = rig.holdPumpInNextEvent();
-            SimulatedMice.setButtons(2, 1);
+            SimulatedMice.setButtons(1, 1);
             hold.awaitHeld();
             SimulatedMice.move(2, 7, 0, 0);
             SimulatedMice.move(1, 0, 5, 0);
             hold.release();
             Rig.awaitIdle();
-            assertEquals(List.of(event(PRESSED, 1, 0, 0, 0, 0, 1), event(MOVED, 0, 0, 5, 0, 0, 0),
-                    event(DRAGGED, 1, 7, 0, 0, 0, 1)), rig.takeCalls());
+            assertEquals(List.of(event(PRESSED, 1, 0, 0, 0, 0, 0), event(DRAGGED, 1, 0, 5, 0, 0, 0),
+                    event(MOVED, 0, 7, 0, 0, 0, 1)), rig.takeCalls());
             assertEquals(SimulatedMice.calls(1, "GetDeviceState"), SimulatedMice.calls(2, "GetDeviceState"));
         });
     }
