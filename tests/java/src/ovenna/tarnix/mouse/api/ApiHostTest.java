@@ -3,15 +3,21 @@ package ovenna.tarnix.mouse.api;
 import java.awt.BorderLayout;
 import java.awt.Canvas;
 import java.awt.Component;
+import java.awt.Container;
+import java.awt.Dialog;
+import java.awt.Frame;
 import java.awt.Dimension;
 import java.awt.Panel;
 import java.awt.Window;
+import java.lang.reflect.Method;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicReference;
 
+import javax.swing.JDialog;
+import javax.swing.JFrame;
 import javax.swing.JPanel;
 
 import org.junit.jupiter.params.ParameterizedTest;
@@ -138,6 +144,120 @@ class ApiHostTest {
             source.close();
         });
         assertDiagnostics(r);
+    }
+
+    // The rule for Windows, where the library binds the owner of a window it is handed: what the
+    // source hands over instead, for each host, and that a probe leaves the window as it was.
+    // Row: the host, then what is handed over.
+    @ParameterizedTest
+    @ValueSource(strings = {
+        "swing frame -> the window",
+        "owned dialog with a canvas -> the canvas",
+        "owned dialog with a lightweight centre -> a probe",
+        "swing dialog -> a probe",
+        "swing dialog with a canvas in a panel -> the canvas",
+    })
+    void onWindowsAWindowWithAnOwnerIsReachedThroughAComponentInIt(String row) {
+        Child.run(row, () -> {
+            String[] p = row.split(" -> ");
+            Rig.onEdt(() -> {
+                Window w;
+                Component own = null;
+                switch (p[0]) {
+                    case "swing frame":
+                        w = new JFrame("a frame");
+                        break;
+                    case "owned dialog with a canvas":
+                    case "owned dialog with a lightweight centre": {
+                        Frame owner = new Frame("owner");
+                        owner.setVisible(true);
+                        Dialog d = new Dialog(owner, "owned");
+                        own = p[0].endsWith("canvas") ? canvas() : new Component() {
+                            private static final long serialVersionUID = 1L;
+                        };
+                        d.add(own, BorderLayout.CENTER);
+                        w = d;
+                        break;
+                    }
+                    case "swing dialog":
+                        w = new JDialog();
+                        ((JDialog) w).getContentPane().add(new JPanel());
+                        break;
+                    case "swing dialog with a canvas in a panel": {
+                        JDialog d = new JDialog();
+                        JPanel panel = new JPanel();
+                        own = canvas();
+                        panel.add(own);
+                        d.getContentPane().add(panel);
+                        w = d;
+                        break;
+                    }
+                    default:
+                        throw new IllegalArgumentException(p[0]);
+                }
+                w.setSize(200, 150);
+                w.setVisible(true);
+                List<Component> before = tree(w);
+                Object target = bindingTarget(w);
+                Component handed = (Component) invoke(target, "component");
+                switch (p[1]) {
+                    case "the window":
+                        assertEquals(w, handed);
+                        break;
+                    case "the canvas":
+                        assertEquals(own, handed);
+                        break;
+                    case "a probe":
+                        assertEquals(false, handed.isLightweight(), "a heavyweight probe");
+                        assertEquals(true, handed.isDisplayable(), "the probe has its native window");
+                        assertEquals(w, heavyweightParent(handed), "the probe's window is a child of the dialog's");
+                        break;
+                    default:
+                        throw new IllegalArgumentException(p[1]);
+                }
+                invoke(target, "release");
+                assertEquals(before, tree(w), "the window's components after the probe");
+                if (own != null && own.getParent() == w) {
+                    assertEquals(own, ((BorderLayout) w.getLayout()).getLayoutComponent(BorderLayout.CENTER));
+                }
+            });
+        });
+    }
+
+    private static Object bindingTarget(Window w) {
+        try {
+            Class<?> c = Class.forName("ovenna.tarnix.mouse.BindingTarget");
+            Method of = c.getDeclaredMethod("of", Window.class, boolean.class);
+            of.setAccessible(true);
+            return of.invoke(null, w, true);
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
+        }
+    }
+
+    private static Object invoke(Object target, String method) {
+        try {
+            Method m = target.getClass().getDeclaredMethod(method);
+            m.setAccessible(true);
+            return m.invoke(target);
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
+        }
+    }
+
+    private static Component heavyweightParent(Component c) {
+        Component p = c.getParent();
+        while (p != null && p.isLightweight()) p = p.getParent();
+        return p;
+    }
+
+    private static List<Component> tree(Container c) {
+        List<Component> out = new ArrayList<>();
+        for (Component child : c.getComponents()) {
+            out.add(child);
+            if (child instanceof Container) out.addAll(tree((Container) child));
+        }
+        return out;
     }
 
     private static Host build(String kind, String title) {

@@ -14,6 +14,7 @@ import ovenna.tarnix.mouse.testing.Child;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
  * The settings methods, each seen through the events that follow it. A row is a script of steps
@@ -126,8 +127,10 @@ class ApiSettingsTest {
     void aBoxNeedsEachMinimumAtOrBelowItsMaximum() {
         int[][] bad = {{1, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 0}};
         for (int[] b : bad) {
-            assertThrows(IllegalArgumentException.class,
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                     () -> new MotionConstraint(b[0], b[1], b[2], b[3], b[4], b[5]), Arrays.toString(b));
+            assertTrue(e.getMessage().endsWith("x " + b[0] + " .. " + b[1] + ", y " + b[2] + " .. " + b[3]
+                    + ", z " + b[4] + " .. " + b[5]), e.getMessage());
         }
         new MotionConstraint(3, 3, -1, 1, Integer.MIN_VALUE, Integer.MAX_VALUE);
         assertEquals(new MotionConstraint(0, 99, 0, 49, Integer.MIN_VALUE, Integer.MAX_VALUE), MotionConstraint.area(100, 50));
