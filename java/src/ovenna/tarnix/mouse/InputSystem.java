@@ -6,9 +6,9 @@ import java.util.Locale;
  * The system through which the native library reads the mice, chosen once per process, before the
  * library loads: see {@link TarnixMultiMouseEventSource#open(java.awt.Component, InputSystem)}.
  *
- * <p>On Windows, {@link TarnixMultiMouseEventSource#open(java.awt.Component)} takes Raw Input.
- * Since Windows XP, DirectInput 8 reports all mice together as one system mouse. Raw Input reports
- * each mouse on its own; either way the first mouse found is the system mouse, which the library
+ * <p>Since Windows XP, DirectInput 8 reports all mice together as one system mouse. Raw Input
+ * reports each mouse on its own, so {@link TarnixMultiMouseEventSource#open(java.awt.Component)}
+ * takes it on Windows. Either way the first mouse found is the system mouse, which the library
  * reserves.
  *
  * <p>The choice is the system property {@value #PROPERTY}, which the library reads when it loads;

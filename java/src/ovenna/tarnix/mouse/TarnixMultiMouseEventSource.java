@@ -47,8 +47,10 @@ import java.util.concurrent.atomic.AtomicReference;
  * if the mice are set up after {@code open} has returned, the device listeners hear
  * {@link MouseDeviceListener#mouseAdded} once for each mouse found, as if it had just been
  * plugged in. Settings made before then are kept for the mice as far as they do not name a mouse:
- * the click span and the box for all mice. Afterwards the source takes the mice again whenever
- * the window regains the focus after losing it.
+ * the click span and the box for all mice. If the window's native window cannot be had then, the
+ * source closes itself and the {@link IllegalStateException} that {@code open} would have thrown
+ * goes to the uncaught-exception handler of the event dispatch thread. Afterwards the source takes
+ * the mice again whenever the window regains the focus after losing it.
  *
  * <p><b>Threads.</b> Events are read on a daemon thread of the source's own, named
  * {@value #PUMP_THREAD_NAME}. Listeners are called on the AWT event dispatch thread by default, or
@@ -112,8 +114,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had, or a source has already been opened in this process (see the class
-     *     description)
+     *     cannot be had (when the mice are set up at once), or a source has already been opened in
+     *     this process (see the class description)
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public TarnixMultiMouseEventSource(Component component) {
@@ -189,16 +191,20 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * called on any thread; it waits for the event dispatch thread.
      *
      * <p>On Windows the input system is Raw Input, unless the system property
-     * {@value InputSystem#PROPERTY} names another; on Linux it is the one the property names, else
-     * X Input 2 (or the simulated mice, in a process that loaded them before this library). The
-     * choice is made when the native library loads, once per process.
+     * {@value InputSystem#PROPERTY} names another. Since Windows XP, DirectInput 8 reports all mice
+     * together as one system mouse. Raw Input reports each mouse on its own, which is what a
+     * source is for. Either way the first mouse found is the system mouse, which the library
+     * reserves. On Linux the input system is the one the property names, else X Input 2 (or the
+     * simulated mice, in a process that loaded them before this library). The choice is made when
+     * the native library loads, once per process.
      *
      * @param component a displayable component of the window that receives the mice, or the window
      * @return the open source
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had, or a source has already been opened in this process
+     *     cannot be had (when the mice are set up at once), or a source has already been opened in
+     *     this process
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component) {
@@ -217,8 +223,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalArgumentException if {@code system} is not one of this platform
      * @throws IllegalStateException if the native library was loaded already with another choice,
-     *     the component is not displayable yet, its native window cannot be had, or a source has
-     *     already been opened in this process
+     *     the component is not displayable yet, its native window cannot be had (when the mice are
+     *     set up at once), or a source has already been opened in this process
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component, InputSystem system) {
