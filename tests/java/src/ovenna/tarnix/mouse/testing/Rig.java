@@ -98,6 +98,8 @@ public final class Rig {
         if (canvas == null) {
             onEdt(() -> {
                 frame = new Frame("tarnixmouse test");
+                // The X server is shared: a scenario that needs the real focus (the demo's) keeps it.
+                frame.setFocusableWindowState(false);
                 frame.setLayout(null);
                 frame.setSize(CANVAS_WIDTH + 200, CANVAS_HEIGHT + 150);
                 canvas = new Canvas();
