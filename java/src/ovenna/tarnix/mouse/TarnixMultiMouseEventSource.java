@@ -10,9 +10,7 @@ import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.CountDownLatch;
@@ -92,7 +90,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // that close returns only when no listener runs elsewhere, and no listener starts after it.
     private final Object gate = new Object();
     private volatile boolean closed;
-    private final Map<Thread, Integer> inListener = new HashMap<>();
+    // Listeners run on two threads only: the pump, and the event dispatch thread.
+    private final ListenerCalls onPump = new ListenerCalls();
+    private final ListenerCalls onEventDispatchThread = new ListenerCalls();
     private final List<Thread> closing = new ArrayList<>();
 
     private final Window window;
@@ -640,10 +640,17 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     // With gate held.
     private boolean listenerRunsElsewhere(Thread closer) {
-        for (Thread t : inListener.keySet()) {
-            if (t != closer && !closing.contains(t)) return true;
+        return onPump.runsElsewhere(closer, closing) || onEventDispatchThread.runsElsewhere(closer, closing);
+    }
+
+    /** The listener calls in progress on one thread; guarded by the gate. */
+    private static final class ListenerCalls {
+        Thread thread;
+        int depth;
+
+        boolean runsElsewhere(Thread closer, List<Thread> closing) {
+            return depth > 0 && thread != closer && !closing.contains(thread);
         }
-        return false;
     }
 
     private native int init(Component component);
@@ -710,7 +717,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         List<Registration<L>> onEdt = null;
         for (Registration<L> r : listeners) {
             if (r.delivery == Delivery.PUMP_THREAD) {
-                if (!callListener(r, call)) return;
+                if (!callListener(r, call, onPump)) return;
             } else {
                 if (onEdt == null) onEdt = new ArrayList<>();
                 onEdt.add(r);
@@ -722,17 +729,19 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         List<Registration<L>> receivers = onEdt;
         EventQueue.invokeLater(() -> {
             for (Registration<L> r : receivers) {
-                if (!callListener(r, call)) return;
+                if (!callListener(r, call, onEventDispatchThread)) return;
             }
         });
     }
 
-    // False once the source is closed: no listener is called then.
-    private <L> boolean callListener(Registration<L> r, Call<L> call) {
+    // False once the source is closed: no listener is called then. calls: the record of the
+    // thread this runs on.
+    private <L> boolean callListener(Registration<L> r, Call<L> call, ListenerCalls calls) {
         Thread self = Thread.currentThread();
         synchronized (gate) {
             if (closed) return false;
-            inListener.merge(self, 1, Integer::sum);
+            calls.thread = self;
+            calls.depth++;
         }
         try {
             call.on(r.listener);
@@ -743,7 +752,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             report(e);
         } finally {
             synchronized (gate) {
-                if (inListener.merge(self, -1, Integer::sum) == 0) inListener.remove(self);
+                calls.depth--;
                 gate.notifyAll();
             }
         }
