@@ -20,11 +20,24 @@ final class NativeLibrary {
     private static final String SIMULATION = "tarnixsim";
 
     private static boolean loaded;
+    private static String inputAtLoad;
 
     private NativeLibrary() {}
 
+    /**
+     * Loads the library, with the input system property set to {@code choice} first unless the
+     * library is loaded already or {@code choice} is null; answers the value of the property that
+     * the library read when it loaded (null: it was not set).
+     */
+    static synchronized String load(String choice) {
+        if (!loaded && choice != null) System.setProperty(InputSystem.PROPERTY, choice);
+        load();
+        return inputAtLoad;
+    }
+
     static synchronized void load() {
         if (loaded) return;
+        inputAtLoad = System.getProperty(InputSystem.PROPERTY);
         try {
             System.loadLibrary("jawt");
         } catch (UnsatisfiedLinkError headless) {

@@ -54,8 +54,8 @@ final class DemoWindow {
         areaHeight = panel.getHeight();
 
         source = TarnixMultiMouseEventSource.open(panel);
-        source.addMultiMouseListener(keeper);
-        source.addMouseDeviceListener(keeper);
+        source.addMultiMouseListener(keeper, Delivery.PUMP_THREAD);
+        source.addMouseDeviceListener(keeper, Delivery.PUMP_THREAD);
         source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
         source.addMouseDeviceListener(new MouseDeviceListener() {
             @Override

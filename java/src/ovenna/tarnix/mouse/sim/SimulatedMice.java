@@ -40,7 +40,7 @@ package ovenna.tarnix.mouse.sim;
  * <h2>The foreground</h2>
  * Every mouse is bound exclusively to the source's window, and is acquired only while that window is
  * in the foreground. The simulated window is in the foreground from the start; the foreground
- * switch of this class, {@code setForeground(boolean)}, moves it away and back, as a real window's
+ * switch of this class, {@link #setForeground}, moves it away and back, as a real window's
  * focus does.
  *
  * <h2>Example</h2>
@@ -61,6 +61,18 @@ package ovenna.tarnix.mouse.sim;
  * <p>Mice are enumerated in the order they were plugged in; a device object accumulates relative
  * motion while it is acquired, and every change sets the notification event of every acquired
  * device object of that mouse. All methods may be called from any thread.
+ *
+ * <p>It keeps DirectInput's rules for an exclusive foreground mouse: {@code Acquire} fails while
+ * the bound window is not the foreground window (see {@link #setForeground}), losing the
+ * foreground unacquires every device object, and {@code SetCooperativeLevel} refuses a child
+ * window ({@code E_HANDLE}) and a device object that is acquired ({@code DIERR_ACQUIRED}).
+ *
+ * <p>Besides the operations of the input system, {@link #calls} with mouse -1 counts the calls
+ * that are kernel calls on Windows: {@code "SetEvent"} (an event set, by a device object or by the
+ * library; an event that is already set is not set again and not counted), {@code "ResetEvent"}
+ * (every clearing of an event) and {@code "Wait"} (every wait of the pump). Two counts are the
+ * simulation's own: {@code "WaitSleep"}, the waits that found no event set and slept, and
+ * {@code "LockWait"}, the times a lock of the simulation was found taken.
  */
 public final class SimulatedMice {
     static {
@@ -147,4 +159,14 @@ public final class SimulatedMice {
      * @return whether the library has read every change
      */
     public static native boolean awaitIdle(long timeoutMs);
+
+    /**
+     * Says whether the bound window (the window the device objects were given by
+     * {@code SetCooperativeLevel}) is the foreground window; it starts true. Turning it false
+     * unacquires every acquired device object and sets its notification event, as DirectInput
+     * does when the window loses the foreground; while it is false, {@code Acquire} of a device
+     * object with a cooperative level fails with {@code DIERR_OTHERAPPHASPRIO} (0x80070005).
+     * Turning it true again acquires nothing by itself: the library's focus regain does.
+     */
+    public static native void setForeground(boolean foreground);
 }
