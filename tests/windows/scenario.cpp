@@ -12,14 +12,14 @@ namespace harness {
 namespace {
 
 // As a JVM's launcher does: the runtime's jvm.dll by its full path.
-FakeJvm& loadJvm(const Stage& stage) {
-    const HMODULE jvm = LoadLibraryW(stage.jvm().c_str());
+FakeJvm& loadJvm(const Context& context) {
+    const HMODULE jvm = LoadLibraryW(context.jvm().c_str());
     const auto entry = jvm == nullptr ? nullptr
                                       : reinterpret_cast<FakeJvmEntry>(reinterpret_cast<void*>(
                                             GetProcAddress(jvm, kFakeJvmExport)));
     if (entry == nullptr) {
         std::fprintf(stderr, "harness: the staged jvm.dll %s does not load (%lu)\n",
-                     utf8(stage.jvm()).c_str(), GetLastError());
+                     utf8(context.jvm()).c_str(), GetLastError());
         std::exit(3);
     }
     return *entry();
@@ -67,7 +67,7 @@ bool threadEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_
 
 }  // namespace
 
-Scenario::Scenario(const Context& context) : jni(loadJvm(context.stage)), context_(context) {}
+Scenario::Scenario(const Context& context) : jni(loadJvm(context)), context_(context) {}
 
 // The frames are left to the end of the process: without a window manager, Wine waits two
 // seconds for each managed window that is destroyed to be withdrawn.
@@ -100,8 +100,8 @@ bool Scenario::start() {
     check(GetModuleHandleA("dinput8.dll") == nullptr, "dinput8.dll is loaded before the library");
     check(modulesNamed(L"jawt.dll").empty(), "a jawt.dll is loaded before the harness's");
     if (context_.host.preloadJawt) {
-        const HMODULE jawt = LoadLibraryW(context_.stage.jawt().c_str());
-        check(jawt != nullptr, "the stand-in %s does not load", utf8(context_.stage.jawt()).c_str());
+        const HMODULE jawt = LoadLibraryW(context_.jawt().c_str());
+        check(jawt != nullptr, "the stand-in %s does not load", utf8(context_.jawt()).c_str());
         // Under the one name that the JVM's own jawt.dll of this bitness exports.
 #ifdef _WIN64
         const char* const exported = "JAWT_GetAWT";
@@ -149,7 +149,7 @@ void Scenario::callOnLoad() {
 
 void Scenario::checkJawtIsTheRuntimes(bool loaded) {
     const std::vector<LoadedModule> jawts = modulesNamed(L"jawt.dll");
-    const HMODULE runtimes = GetModuleHandleW(context_.stage.jawt().c_str());
+    const HMODULE runtimes = GetModuleHandleW(context_.jawt().c_str());
     if (loaded) {
         check(jawts.size() == 1 && runtimes != nullptr && jawts[0].handle == runtimes,
               "%u jawt.dll loaded, not the runtime's alone", static_cast<unsigned>(jawts.size()));

@@ -109,7 +109,7 @@ int settings(const Context& c) {
 int jawtLoadedOnDemand(const Context& c) {
     Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame)) {
-        s.check(GetModuleHandleW(c.stage.jawt().c_str()) != nullptr,
+        s.check(GetModuleHandleW(c.jawt().c_str()) != nullptr,
                 "init did not load the runtime's jawt.dll");
         s.terminateFromAnotherThread();
     }
@@ -239,6 +239,8 @@ const ScenarioCase kScenarios[] = {
     {"ApplicationExeEveryDecoy", bindsThroughTheRuntimesJawt, "", {kApplication, kEveryDecoy, false}},
     {"ApplicationExePreloadedEveryDecoy", bindsThroughTheRuntimesJawt, "",
      {kApplication, kEveryDecoy, true}},
+    {"FlatRuntime", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kEveryDecoy, false, nullptr, Layout::Flat}},
     {"InputSystemPropertySet", bindsThroughTheRuntimesJawt, "",
      {kApplication, 0, false, "directinput"}},
     // The windows that AWT makes.
