@@ -121,11 +121,11 @@ bool Scenario::start() {
     const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error);
     check(loaded, "%s", error.c_str());
     if (!loaded) return false;
-    // DllMain has made the DirectInput interface that init enumerates with.
+    callOnLoad();
+    // JNI_OnLoad has made the DirectInput interface that init enumerates with.
     check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
     const bool hooked = installImportHooks(module);
     check(hooked, "the library's imports cannot be watched");
-    callOnLoad();
     checkJawtIsTheRuntimes(context_.host.preloadJawt);
     return hooked;
 }
@@ -133,7 +133,6 @@ bool Scenario::start() {
 // As a JVM does right after LoadLibrary: JNI_OnLoad with the VM, whose answer must be a JNI
 // version the VM knows, else the load fails.
 void Scenario::callOnLoad() {
-    if (entry_.onLoad == nullptr) return;
     const jint version = entry_.onLoad(jni.vm(), nullptr);
     check(version == JNI_VERSION_1_2 || version == JNI_VERSION_1_4 ||
               version == JNI_VERSION_1_6 || version == JNI_VERSION_1_8,
@@ -356,7 +355,7 @@ bool Scenario::terminateFromAnotherThread() {
 // A JVM unloads a library only through JNI_OnUnload, then FreeLibrary.
 bool Scenario::unload() {
     const Observed before = observed();
-    if (entry_.onUnload != nullptr) entry_.onUnload(jni.vm(), nullptr);
+    entry_.onUnload(jni.vm(), nullptr);
     const bool freed = FreeLibrary(module) != 0;
     check(freed, "FreeLibrary failed");
     module = nullptr;

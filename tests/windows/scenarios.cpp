@@ -241,8 +241,11 @@ const ScenarioCase kScenarios[] = {
      {kApplication, kEveryDecoy, true}},
     {"FlatRuntime", bindsThroughTheRuntimesJawt, "",
      {kApplication, kEveryDecoy, false, nullptr, Layout::Flat}},
-    {"InputSystemPropertySet", bindsThroughTheRuntimesJawt, "",
-     {kApplication, 0, false, "directinput"}},
+    // The input system that the Java system property names.
+    {"InputSystemDirectInput", bindsThroughTheRuntimesJawt, "", {kRuntime, 0, true, "directinput"}},
+    {"InputSystemUnknown", bindsThroughTheRuntimesJawt,
+     "Unknown input system \"mice\" in ovenna.tarnix.mouse.input; using directinput\n",
+     {kRuntime, 0, true, "mice"}},
     // The windows that AWT makes.
     {"NestedComponent", nestedComponent, "Error when setting cooperative level\n", {}},
     {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},

@@ -1,0 +1,159 @@
+// Mice read one by one from an input system that reports each device's own motion and buttons
+// (Raw Input on Windows, X Input 2 on X11), behind the DirectInput 8 operations. The hub is the
+// part both share: device objects as DirectInput's immediate mode with the standard mouse format
+// has them, the exclusive-foreground rules, and the turning of reports into samples. The input
+// system's own part, its Shell, only lists the mice, answers window questions, reads reports on a
+// thread of its own and holds the cursor. No platform header here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../../input/platform.h"
+
+namespace tarnix::hub {
+
+// The input system's name for one device: a Raw Input device handle, an X device id.
+using SourceId = uint64_t;
+
+struct SourceInfo {
+    SourceId id;
+    // Unique and stable while the device stays attached, and the same for the same device the
+    // next time it is plugged in where the input system allows: the device's GUID comes from it.
+    std::string key;
+    std::string displayName;
+};
+
+// One report of one device, as the input system delivers it. A report that carries both a press
+// and a release of the same button is a press followed by a release.
+struct Report {
+    // Relative motion, or with absolute the device's position (in pixels).
+    int32_t dx = 0;
+    int32_t dy = 0;
+    bool absolute = false;
+    // Wheel motion in Windows' units: 120 a notch.
+    int32_t wheel = 0;
+    // Bit k: button k went down / up (0 primary, 1 secondary, 2 third, 3 fourth).
+    uint8_t pressed = 0;
+    uint8_t released = 0;
+};
+
+// Samples that a device object keeps waiting for reads, beyond the one that is still collecting.
+// A button change ends the sample of the motion before it and is a sample of its own, so that no
+// click merges away between two reads. When the queue is full, changes merge into the collecting
+// sample instead, which keeps summing motion: motion is never dropped.
+constexpr size_t kQueuedSamples = 32;
+
+// What a device object's exclusive hold needs now: the window it is bound to and the sources of
+// the acquired device objects (the system mouse, which reads every source, is not among them).
+struct Hold {
+    WindowHandle window = 0;
+    bool anyAcquired = false;
+    std::vector<SourceId> sources;
+};
+
+class Hub;
+
+// The input system around the hub. The hub never calls it with its lock held, and the shell never
+// calls the hub's device operations. Events are set under the hub's lock, so setting one must not
+// wait for anything of the shell's.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Starts the thread that reads the input system and hands its reports to the hub. Called
+    // once, by the first enumeration, on the enumerating thread; false when it cannot start.
+    virtual bool start(Hub& hub) = 0;
+    // Ends that thread and waits for it; after it the shell calls the hub no more.
+    virtual void stop() = 0;
+
+    // The mice attached now that deliver input of their own, in an order that stays the same
+    // from one call to the next.
+    virtual std::vector<SourceInfo> attachedMice() = 0;
+
+    // DirectInput's answer for a window that an exclusive mouse is to be bound to: kOk,
+    // kInvalidArg for no window, kHandle for one that is not a top-level window.
+    virtual HResult checkWindow(WindowHandle window) = 0;
+    // Whether the window is the foreground window, the one with the input focus, now.
+    virtual bool isForeground(WindowHandle window) = 0;
+
+    // The hold wanted has changed (a device object acquired or unacquired): read Hub::hold() and
+    // apply it, at once or on the shell's thread, but without waiting for that thread.
+    virtual void holdChanged() = 0;
+};
+
+// The hub's device operations and the shell's entry points. One hub per DirectInput interface.
+class Hub {
+public:
+    Hub(std::unique_ptr<Shell> shell, const PlatformServices& os);
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    // --- for the shell's thread ---
+
+    // Reports of one batch: takes the hub's lock for the batch and, when it ends, sets the event
+    // of every device object that the batch changed, once. Batches come from the shell's one
+    // thread.
+    class Batch {
+    public:
+        explicit Batch(Hub& hub);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        void report(SourceId source, const Report& report);
+        // The device is gone: its device objects fail their reads as DirectInput's do for a
+        // device that was unplugged, once the samples they still hold have been read.
+        void removed(SourceId source);
+        // The bound window lost the foreground: every device object is unacquired.
+        void foregroundLost();
+
+    private:
+        Hub& hub_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    Hold hold() const;
+
+    // --- the DirectInput 8 operations, through hub::operations() ---
+
+    HResult enumDevices(EnumDevicesCallback callback, void* reference);
+    HResult createDevice(const Guid& instance, InputDevice** out);
+    HResult setDataFormat(InputDevice* device);
+    HResult setCooperativeLevel(InputDevice* device, WindowHandle window, uint32_t flags);
+    HResult setEventNotification(InputDevice* device, EventHandle event);
+    HResult acquire(InputDevice* device);
+    HResult unacquire(InputDevice* device);
+    HResult release(InputDevice* device);
+    HResult getDeviceState(InputDevice* device, uint32_t size, void* state);
+
+    struct Device;
+
+private:
+    struct State;
+
+    std::unique_ptr<Shell> shell_;
+    const PlatformServices& os_;
+    mutable std::mutex m_;
+    std::unique_ptr<State> state_;
+    std::mutex startLock_;
+    bool started_ = false;
+};
+
+// The GUID that enumeration reports for a mouse: derived from its key, so that the same mouse
+// keeps it from one enumeration to the next.
+Guid guidForKey(const std::string& key);
+// The system mouse's, DirectInput's GUID_SysMouse.
+extern const Guid kSystemMouseGuid;
+
+// The DirectInput 8 operations over hubs. create is the input system's DirectInput8Create: it
+// makes the shell and hands it to createInterface.
+DirectInput8 operations(HResult (*create)(ModuleHandle, uint32_t, InputInterface**));
+HResult createInterface(std::unique_ptr<Shell> shell, const PlatformServices& os, uint32_t version,
+                        InputInterface** out);
+
+}  // namespace tarnix::hub
