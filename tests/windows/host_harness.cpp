@@ -94,10 +94,20 @@ ChildResult runChild(const ScenarioCase& c) {
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
     const ChildPath path(c.host);
-    if (!CreateProcessW(executable.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.c_str(), &si, &pi)) {
-        r.problem = lastError("CreateProcess");
-    } else {
+    // Wine's process creation fails now and then on a loaded machine, with ERROR_INTERNAL_ERROR
+    // when the new process ended before it began: the scenario has not run, and is started again.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(500);
+        started = CreateProcessW(executable.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
+                                 nullptr, directory.c_str(), &si, &pi) != 0;
+        if (started) break;
+        const DWORD error = GetLastError();
+        r.problem = "CreateProcess failed with error " + std::to_string(error);
+        if (error != ERROR_INTERNAL_ERROR) break;
+    }
+    if (started) {
+        r.problem.clear();
         const DWORD waited = WaitForSingleObject(pi.hProcess, kChildDeadlineMs);
         if (waited == WAIT_OBJECT_0) {
             r.finished = true;

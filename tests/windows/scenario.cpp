@@ -13,14 +13,14 @@ namespace harness {
 namespace {
 
 // As a JVM's launcher does: the runtime's jvm.dll by its full path.
-FakeJvm& loadJvm(const Stage& stage) {
-    const HMODULE jvm = LoadLibraryW(stage.jvm().c_str());
+FakeJvm& loadJvm(const Context& context) {
+    const HMODULE jvm = LoadLibraryW(context.jvm().c_str());
     const auto entry = jvm == nullptr ? nullptr
                                       : reinterpret_cast<FakeJvmEntry>(reinterpret_cast<void*>(
                                             GetProcAddress(jvm, kFakeJvmExport)));
     if (entry == nullptr) {
         std::fprintf(stderr, "harness: the staged jvm.dll %s does not load (%lu)\n",
-                     utf8(stage.jvm()).c_str(), GetLastError());
+                     utf8(context.jvm()).c_str(), GetLastError());
         std::exit(3);
     }
     return *entry();
@@ -68,7 +68,7 @@ bool threadEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_
 
 }  // namespace
 
-Scenario::Scenario(const Context& context) : jni(loadJvm(context.stage)), context_(context) {}
+Scenario::Scenario(const Context& context) : jni(loadJvm(context)), context_(context) {}
 
 // The frames are left to the end of the process: without a window manager, Wine waits two
 // seconds for each managed window that is destroyed to be withdrawn.
@@ -101,8 +101,8 @@ bool Scenario::start() {
     check(GetModuleHandleA("dinput8.dll") == nullptr, "dinput8.dll is loaded before the library");
     check(modulesNamed(L"jawt.dll").empty(), "a jawt.dll is loaded before the harness's");
     if (context_.host.preloadJawt) {
-        const HMODULE jawt = LoadLibraryW(context_.stage.jawt().c_str());
-        check(jawt != nullptr, "the stand-in %s does not load", utf8(context_.stage.jawt()).c_str());
+        const HMODULE jawt = LoadLibraryW(context_.jawt().c_str());
+        check(jawt != nullptr, "the stand-in %s does not load", utf8(context_.jawt()).c_str());
         // Under the one name that the JVM's own jawt.dll of this bitness exports.
 #ifdef _WIN64
         const char* const exported = "JAWT_GetAWT";
@@ -122,10 +122,9 @@ bool Scenario::start() {
     const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error);
     check(loaded, "%s", error.c_str());
     if (!loaded) return false;
-    check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
-    // JNI_OnLoad makes the input system and the pump's wake event: part of the load, which the
-    // hooks do not watch.
     callOnLoad();
+    // JNI_OnLoad has made the DirectInput interface that init enumerates with.
+    check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
     const bool hooked = installImportHooks(module);
     check(hooked, "the library's imports cannot be watched");
     checkJawtIsTheRuntimes(context_.host.preloadJawt);
@@ -135,7 +134,6 @@ bool Scenario::start() {
 // As a JVM does right after LoadLibrary: JNI_OnLoad with the VM, whose answer must be a JNI
 // version the VM knows, else the load fails.
 void Scenario::callOnLoad() {
-    if (entry_.onLoad == nullptr) return;
     const jint version = entry_.onLoad(jni.vm(), nullptr);
     check(version == JNI_VERSION_1_2 || version == JNI_VERSION_1_4 ||
               version == JNI_VERSION_1_6 || version == JNI_VERSION_1_8,
@@ -151,7 +149,7 @@ void Scenario::callOnLoad() {
 
 void Scenario::checkJawtIsTheRuntimes(bool loaded) {
     const std::vector<LoadedModule> jawts = modulesNamed(L"jawt.dll");
-    const HMODULE runtimes = GetModuleHandleW(context_.stage.jawt().c_str());
+    const HMODULE runtimes = GetModuleHandleW(context_.jawt().c_str());
     if (loaded) {
         check(jawts.size() == 1 && runtimes != nullptr && jawts[0].handle == runtimes,
               "%u jawt.dll loaded, not the runtime's alone", static_cast<unsigned>(jawts.size()));
@@ -368,7 +366,7 @@ bool Scenario::terminateFromAnotherThread() {
 // A JVM unloads a library only through JNI_OnUnload, then FreeLibrary.
 bool Scenario::unload() {
     const Observed before = observed();
-    if (entry_.onUnload != nullptr) entry_.onUnload(jni.vm(), nullptr);
+    entry_.onUnload(jni.vm(), nullptr);
     const bool freed = FreeLibrary(module) != 0;
     check(freed, "FreeLibrary failed");
     module = nullptr;

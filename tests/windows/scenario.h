@@ -27,12 +27,16 @@ struct Host {
     bool preloadJawt = true;
     // The Java system property ovenna.tarnix.mouse.input; unset when null.
     const char* inputProperty = nullptr;
+    Layout layout = Layout::Jdk;
 };
 
 struct Context {
     std::wstring tarnixmouse;
     Stage stage;
     Host host;
+
+    std::wstring jvm() const { return stage.jvm(host.layout); }
+    std::wstring jawt() const { return stage.jawt(host.layout); }
 };
 
 class Scenario {

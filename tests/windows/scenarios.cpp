@@ -109,7 +109,7 @@ int settings(const Context& c) {
 int jawtLoadedOnDemand(const Context& c) {
     Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame)) {
-        s.check(GetModuleHandleW(c.stage.jawt().c_str()) != nullptr,
+        s.check(GetModuleHandleW(c.jawt().c_str()) != nullptr,
                 "init did not load the runtime's jawt.dll");
         s.terminateFromAnotherThread();
     }
@@ -240,8 +240,13 @@ const ScenarioCase kScenarios[] = {
     {"ApplicationExeEveryDecoy", bindsThroughTheRuntimesJawt, "", {kApplication, kEveryDecoy, false}},
     {"ApplicationExePreloadedEveryDecoy", bindsThroughTheRuntimesJawt, "",
      {kApplication, kEveryDecoy, true}},
-    {"InputSystemPropertySet", bindsThroughTheRuntimesJawt, "",
-     {kApplication, 0, false, "directinput"}},
+    {"FlatRuntime", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kEveryDecoy, false, nullptr, Layout::Flat}},
+    // The input system that the Java system property names.
+    {"InputSystemDirectInput", bindsThroughTheRuntimesJawt, "", {kRuntime, 0, true, "directinput"}},
+    {"InputSystemUnknown", bindsThroughTheRuntimesJawt,
+     "Unknown input system \"mice\" in ovenna.tarnix.mouse.input; using directinput\n",
+     {kRuntime, 0, true, "mice"}},
     // The windows that AWT makes.
     {"NestedComponent", nestedComponent, "Error when setting cooperative level\n", {}},
     {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},

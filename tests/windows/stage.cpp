@@ -48,6 +48,14 @@ void removeTree(const std::wstring& folder) {
 
 }  // namespace
 
+std::wstring Stage::jvm(Layout layout) const {
+    return layout == Layout::Jdk ? runtimeBin() + L"\\server\\jvm.dll" : flatRuntime() + L"\\jvm.dll";
+}
+
+std::wstring Stage::jawt(Layout layout) const {
+    return (layout == Layout::Jdk ? runtimeBin() : flatRuntime()) + L"\\jawt.dll";
+}
+
 std::wstring Stage::executable(Executable e, unsigned decoys) const {
     if (e == Executable::Runtime) return runtimeBin() + L"\\java.exe";
     const bool beside = (decoys & kDecoyBesideExecutable) != 0;
@@ -83,8 +91,10 @@ bool makeStage(const Built& built, Stage& stage, std::string& error) {
         makeFolder(stage.root + L"\\app", e) && makeFolder(stage.root + L"\\app-decoy", e) &&
         makeFolder(stage.currentDirectory(0), e) &&
         makeFolder(stage.currentDirectory(kDecoyInCurrentDirectory), e) &&
-        makeFolder(stage.pathDecoyFolder(), e) && copy(built.jvm, stage.jvm(), e) &&
-        copy(built.jawt, stage.jawt(), e) &&
+        makeFolder(stage.pathDecoyFolder(), e) && makeFolder(stage.flatRuntime(), e) &&
+        copy(built.jvm, stage.jvm(Layout::Jdk), e) && copy(built.jawt, stage.jawt(Layout::Jdk), e) &&
+        copy(built.jvm, stage.jvm(Layout::Flat), e) &&
+        copy(built.jawt, stage.jawt(Layout::Flat), e) &&
         copy(built.harness, stage.executable(Executable::Runtime, 0), e) &&
         copy(built.harness, app, e) && copy(built.harness, appWithDecoy, e) &&
         copy(built.decoy, stage.decoys()[0], e) && copy(built.decoy, stage.decoys()[1], e) &&

@@ -4,6 +4,7 @@
 //   ROOT\runtime\bin\server\jvm.dll   the harness's JVM, whose JNI function table the library sees
 //   ROOT\runtime\bin\jawt.dll         the stand-in jawt.dll: the runtime's own
 //   ROOT\runtime\bin\java.exe         the harness, as the runtime's launcher
+//   ROOT\flat runtime\                a runtime that keeps jvm.dll and jawt.dll in one folder
 //   ROOT\app\tarnix app.exe           the harness, as an application's own executable
 //   ROOT\app-decoy\                   the same, with a decoy jawt.dll beside it
 //   ROOT\cwd\, ROOT\cwd-decoy\        current directories, without and with a decoy
@@ -21,6 +22,9 @@ namespace harness {
 // Where the scenario's process runs from.
 enum class Executable { Runtime, Application };
 
+// How the runtime lays out its jvm.dll and jawt.dll: bin\server\ and bin\, or one folder.
+enum class Layout { Jdk, Flat };
+
 // Where a decoy jawt.dll lies for a scenario: a search by name would find it.
 enum Decoy : unsigned {
     kDecoyBesideExecutable = 1,  // an application's folder only: the runtime's holds its own
@@ -32,8 +36,9 @@ struct Stage {
     std::wstring root;
 
     std::wstring runtimeBin() const { return root + L"\\runtime\\bin"; }
-    std::wstring jvm() const { return runtimeBin() + L"\\server\\jvm.dll"; }
-    std::wstring jawt() const { return runtimeBin() + L"\\jawt.dll"; }
+    std::wstring flatRuntime() const { return root + L"\\flat runtime"; }
+    std::wstring jvm(Layout layout) const;
+    std::wstring jawt(Layout layout) const;
     std::wstring executable(Executable e, unsigned decoys) const;
     std::wstring currentDirectory(unsigned decoys) const;
     std::wstring pathDecoyFolder() const { return root + L"\\path-decoy"; }

@@ -18,13 +18,15 @@ bool find(HMODULE module, const char* method, F& function, std::string& error) {
 
 // x86 exports carry the stdcall decoration: two pointers, 8 bytes.
 template <typename F>
-void findEntry(HMODULE module, const char* name, F& function) {
+bool findEntry(HMODULE module, const char* name, F& function, std::string& error) {
 #ifdef _WIN64
     const std::string symbol = name;
 #else
     const std::string symbol = std::string("_") + name + "@8";
 #endif
     function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, symbol.c_str())));
+    if (function == nullptr) error += "no export " + symbol + "\n";
+    return function != nullptr;
 }
 
 }  // namespace
@@ -37,9 +39,10 @@ bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& n, Lib
                 "\n";
         return false;
     }
-    findEntry(module, "JNI_OnLoad", entry.onLoad);
-    findEntry(module, "JNI_OnUnload", entry.onUnload);
-    bool ok = find(module, "init", n.init, error);
+    // The library makes its input system in JNI_OnLoad and releases it in JNI_OnUnload.
+    bool ok = findEntry(module, "JNI_OnLoad", entry.onLoad, error);
+    ok = findEntry(module, "JNI_OnUnload", entry.onUnload, error) && ok;
+    ok = find(module, "init", n.init, error) && ok;
     ok = find(module, "getEvents", n.getEvents, error) && ok;
     ok = find(module, "gainedFocus", n.gainedFocus, error) && ok;
     ok = find(module, "terminate", n.terminate, error) && ok;

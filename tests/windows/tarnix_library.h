@@ -38,7 +38,7 @@ std::string jniSymbol(const char* method, R(JNICALL*)(Args...)) {
 #endif
 }
 
-// The library's own entry points; null where it exports none.
+// The library's own entry points, which the JVM calls after LoadLibrary and before FreeLibrary.
 struct LibraryEntry {
     jint(JNICALL* onLoad)(JavaVM*, void*);
     void(JNICALL* onUnload)(JavaVM*, void*);

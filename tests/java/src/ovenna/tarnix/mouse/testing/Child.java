@@ -1,6 +1,7 @@
 package ovenna.tarnix.mouse.testing;
 
 import java.io.ByteArrayOutputStream;
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
@@ -8,6 +9,7 @@ import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 
@@ -87,12 +89,26 @@ public final class Child {
         return expectSuccess(runCase(caseName, body, jvmOptions));
     }
 
+    /**
+     * The same, with the child started in {@code directory} and with {@code environment} added to
+     * the parent's, as a host program of the user's own may start it.
+     */
+    public static Result runIn(File directory, Map<String, String> environment, String caseName, Body body,
+            String... jvmOptions) {
+        return expectSuccess(runCase(directory, environment, caseName, body, jvmOptions));
+    }
+
     private static Result expectSuccess(Result r) {
         if (r.exitCode != 0) fail("the child failed: " + r);
         return r;
     }
 
     private static Result runCase(String caseName, Body body, String... jvmOptions) {
+        return runCase(null, Map.of(), caseName, body, jvmOptions);
+    }
+
+    private static Result runCase(File directory, Map<String, String> environment, String caseName, Body body,
+            String... jvmOptions) {
         if (inChild()) {
             runHere(body);
             throw new AssertionError("unreachable");
@@ -100,7 +116,8 @@ public final class Child {
         StackWalker.StackFrame caller = StackWalker.getInstance()
                 .walk(frames -> frames.filter(f -> !f.getClassName().equals(Child.class.getName()))
                         .findFirst().orElseThrow());
-        Result r = launch(caller.getClassName(), caller.getMethodName(), caseName, jvmOptions);
+        Result r = launch(directory, environment, caller.getClassName(), caller.getMethodName(), caseName,
+                jvmOptions);
         assertNoJniWarnings(r);
         return r;
     }
@@ -128,7 +145,8 @@ public final class Child {
         }
     }
 
-    private static Result launch(String className, String methodName, String caseName, String... jvmOptions) {
+    private static Result launch(File directory, Map<String, String> environment, String className,
+            String methodName, String caseName, String... jvmOptions) {
         List<String> cmd = new ArrayList<>();
         cmd.add(System.getProperty("java.home") + "/bin/java");
         cmd.add("-Xcheck:jni");
@@ -142,7 +160,9 @@ public final class Child {
         cmd.add(methodName);
         if (caseName != null) cmd.add(caseName);
         try {
-            Process p = new ProcessBuilder(cmd).start();
+            ProcessBuilder builder = new ProcessBuilder(cmd).directory(directory);
+            builder.environment().putAll(environment);
+            Process p = builder.start();
             p.getOutputStream().close();
             CompletableFuture<String> out = drain(p.getInputStream());
             CompletableFuture<String> err = drain(p.getErrorStream());
