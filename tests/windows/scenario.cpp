@@ -335,7 +335,14 @@ void Scenario::checkReleasedOnce(const Observed& before, const char* by) {
               "after %s a mouse's event was closed %d times, not once", by,
               o.timesClosed(notification));
     }
-    check(pumpUntil([] { return releasedAtRest(); }), "%s did not unacquire the mouse", by);
+    const bool released = pumpUntil([] { return releasedAtRest(); });
+    POINT p = {};
+    GetCursorPos(&p);
+    const POINT rest = restingPlace();
+    const RECT c = clipRect();
+    check(released, "%s did not unacquire the mouse: cursor at (%ld,%ld), not at rest (%ld,%ld), "
+          "confined to (%ld,%ld)-(%ld,%ld)", by, p.x, p.y, rest.x, rest.y, c.left, c.top, c.right,
+          c.bottom);
 }
 
 bool Scenario::terminateFromAnotherThread() {
