@@ -35,6 +35,12 @@ constexpr const char* kOpNames[kOps] = {
     "SetEventNotification", "Acquire", "Unacquire", "Release", "GetDeviceState", "CreateEvent",
     "CloseHandle", "SetEvent", "ResetEvent", "Wait", "WaitSleep", "LockWait"};
 
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "simulated input: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
 int opIndex(const char* name) {
     for (int i = 0; i < kOps; ++i) {
         if (std::strcmp(name, kOpNames[i]) == 0) return i;
@@ -187,12 +193,6 @@ public:
         owned_chunks_.clear();
     }
 
-    [[noreturn]] static void misuse(const char* what) {
-        std::fprintf(stderr, "simulated input: %s\n", what);
-        std::fflush(stderr);
-        std::abort();
-    }
-
 private:
     std::atomic<int> count_{0};
     std::atomic<std::atomic<Mouse*>*> chunks_[kChunks] = {};
@@ -247,8 +247,6 @@ World& world() {
 }
 
 Ledger& systemLedger() { return world().system; }
-
-[[noreturn]] void misuse(const char* what) { MouseTable::misuse(what); }
 
 void notifyIdleWatchers(Waiter& waiter) {
     if (waiter.idleWatchers > 0) waiter.idle.notify_all();
