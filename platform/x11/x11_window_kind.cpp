@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "../sim/sim_export.h"
 
 namespace tarnix {
 
@@ -70,12 +69,6 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t& ro
     std::free(tree);
     return parent;
 }
-
-// The simulation keeps the inspector that the library gave it; when this library is unloaded
-// before it, it must not keep a pointer into unmapped code.
-struct Withdraw {
-    ~Withdraw() { tarnixsimSetWindowInspector(nullptr); }
-} withdraw;
 
 }  // namespace
 
