@@ -167,6 +167,8 @@ public final class SimulatedMice {
      * does when the window loses the foreground; while it is false, {@code Acquire} of a device
      * object with a cooperative level fails with {@code DIERR_OTHERAPPHASPRIO} (0x80070005).
      * Turning it true again acquires nothing by itself: the library's focus regain does.
+     *
+     * @param foreground whether the bound window is the foreground window
      */
     public static native void setForeground(boolean foreground);
 }
