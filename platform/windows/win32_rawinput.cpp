@@ -15,6 +15,11 @@ const wchar_t kWindowClass[] = L"TarnixRawInput";
 // every few milliseconds keeps up.
 constexpr size_t kBufferBytes = 64 * 1024;
 
+// Buffered reads and messages per wake before the thread looks at its stop signal again: a
+// flood of reports must not keep it from stopping.
+constexpr int kReadsPerWake = 8;
+constexpr int kMessagesPerWake = 64;
+
 // The shell whose thread is running: the foreground hook's callback has no context of its own.
 // The library makes one DirectInput interface, so there is one at most.
 std::atomic<Win32RawInputShell*> runningShell{nullptr};
@@ -127,7 +132,9 @@ void Win32RawInputShell::run() {
         if (r != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait itself failed
         readBuffered();
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        for (int n = 0; n < kMessagesPerWake && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+            DispatchMessageW(&msg);
+        }
         if (stopping_) return;
     }
 }
@@ -153,7 +160,7 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
 }
 
 void Win32RawInputShell::readBuffered() {
-    for (;;) {
+    for (int read = 0; read < kReadsPerWake; ++read) {
         UINT size = static_cast<UINT>(buffer_.size() * sizeof buffer_[0]);
         const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer_.data()), &size,
                                              sizeof(RAWINPUTHEADER));
