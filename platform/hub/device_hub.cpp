@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "../../input/diagnostics.h"
 #include "../../model/mouse_model.h"
 
 namespace tarnix::hub {
@@ -287,7 +288,11 @@ HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
     {
         std::lock_guard<std::mutex> lock(startLock_);
         if (!started_) {
-            if (!shell_->start(*this)) return di::kFail;
+            if (!shell_->start(*this)) {
+                // Said here, where it happens: the enumeration then reports no mouse at all.
+                diag("Could not start reading the mice\n");
+                return di::kFail;
+            }
             started_ = true;
         }
     }

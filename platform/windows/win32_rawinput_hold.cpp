@@ -14,6 +14,20 @@ bool clientOnScreen(HWND window, RECT& r) {
     return true;
 }
 
+// Puts the cursor back once the confinement is gone. Lifting it from a thread other than the
+// window's can take effect only when that thread comes to it (Wine forwards it there), and a
+// cursor put back before then lands on the old confinement's edge: so it is put back until it is
+// there, for a short while at most.
+void putCursorBack(POINT p) {
+    constexpr int kTries = 50;
+    for (int i = 0; i < kTries; ++i) {
+        SetCursorPos(p.x, p.y);
+        POINT now{};
+        if (GetCursorPos(&now) && now.x == p.x && now.y == p.y) return;
+        Sleep(2);
+    }
+}
+
 }  // namespace
 
 void Win32RawInputShell::holdChanged() {
@@ -39,7 +53,7 @@ void Win32RawInputShell::holdCursor(HWND window) {
         }
     } else {
         ClipCursor(nullptr);
-        SetCursorPos(restore_.x, restore_.y);
+        putCursorBack(restore_);
     }
     held_ = window;
     heldWindow_.store(window, std::memory_order_release);

@@ -112,7 +112,9 @@ TEST_F(HubTest, EnumeratesTheSystemMouseFirstThenEveryMouseInTheShellsOrderWithS
 TEST_F(HubTest, AnEnumerationWhoseReaderCannotStartReportsNothingAndTriesAgainNextTime) {
     attach({1});
     shell.refuseStart = true;
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(enumerate().empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not start reading the mice\n");
     shell.refuseStart = false;
     EXPECT_EQ(enumerate().size(), 2u);
 }
