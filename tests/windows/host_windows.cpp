@@ -1,5 +1,6 @@
 #include "host_windows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace harness {
@@ -150,13 +151,37 @@ bool confinementWorks() {
     return works;
 }
 
+namespace {
+
+// The client area, on the screen, of the window a mouse was last seen acquired for.
+RECT lastHeld = {};
+bool held = false;
+
+}  // namespace
+
 bool acquiredFor(HWND window) {
     if (!cursorAt(clientCentre(window))) return false;
-    return !confinementWorks() || sameRect(clipRect(), clientScreenRect(window));
+    if (confinementWorks() && !sameRect(clipRect(), clientScreenRect(window))) return false;
+    lastHeld = clientScreenRect(window);
+    held = true;
+    return true;
 }
 
+// Wine lifts the confinement of a mouse unacquired on another thread than the window's only when
+// the window's thread comes to it, and a cursor put back before then stops on the confinement's
+// edge: the resting place pulled into the last held client area. That is the release too, as
+// an acquired mouse keeps the cursor at the centre; the cursor is then put at rest for the steps
+// that follow.
 bool releasedAtRest() {
-    return cursorAt(restingPlace()) && sameRect(clipRect(), screenRect());
+    if (!sameRect(clipRect(), screenRect())) return false;
+    if (cursorAt(restingPlace())) return true;
+    if (!held) return false;
+    const POINT rest = restingPlace();
+    const POINT edge = {std::max(lastHeld.left, std::min(rest.x, lastHeld.right - 1)),
+                        std::max(lastHeld.top, std::min(rest.y, lastHeld.bottom - 1))};
+    if (!cursorAt(edge)) return false;
+    putCursorAtRest();
+    return true;
 }
 
 void movePointer(int dx, int dy) {
