@@ -12,6 +12,7 @@
 //   focus WINDOW          the input focus to WINDOW   -> ok
 //   focused               the window with the focus   -> ok WINDOW
 //   grab SLAVE            whether a client holds a grab on the device: ok grabbed | ok free
+//   pointer MASTER        where the master pointer's cursor is  -> ok X Y
 //   quit
 //
 // The devices outlast this program; a server keeps them after its last client has gone only when
@@ -187,6 +188,20 @@ std::string run(const std::string& line) {
         }
         if (st == AlreadyGrabbed || st == GrabFrozen) return "ok grabbed";
         return "error grab answered " + std::to_string(st);
+    }
+    if (cmd == "pointer") {
+        int id = 0;
+        in >> id;
+        Window root = 0, child = 0;
+        double rootX = 0, rootY = 0, winX = 0, winY = 0;
+        XIButtonState buttons{};
+        XIModifierState mods{};
+        XIGroupState group{};
+        if (!XIQueryPointer(display, id, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY,
+                            &buttons, &mods, &group))
+            return "error no pointer " + std::to_string(id);
+        std::free(buttons.mask);
+        return "ok " + std::to_string(static_cast<int>(rootX)) + " " + std::to_string(static_cast<int>(rootY));
     }
     return "error unknown command: " + cmd;
 }

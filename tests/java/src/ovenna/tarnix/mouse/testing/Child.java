@@ -8,6 +8,7 @@ import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 
@@ -87,12 +88,24 @@ public final class Child {
         return expectSuccess(runCase(caseName, body, jvmOptions));
     }
 
+    /**
+     * The same with variables added to the child's environment: {@code DISPLAY}, for a child that
+     * works on an X server of its own.
+     */
+    public static Result runWithEnvironment(Map<String, String> environment, Body body, String... jvmOptions) {
+        return expectSuccess(runCase(null, environment, body, jvmOptions));
+    }
+
     private static Result expectSuccess(Result r) {
         if (r.exitCode != 0) fail("the child failed: " + r);
         return r;
     }
 
     private static Result runCase(String caseName, Body body, String... jvmOptions) {
+        return runCase(caseName, Map.of(), body, jvmOptions);
+    }
+
+    private static Result runCase(String caseName, Map<String, String> environment, Body body, String... jvmOptions) {
         if (inChild()) {
             runHere(body);
             throw new AssertionError("unreachable");
@@ -100,7 +113,7 @@ public final class Child {
         StackWalker.StackFrame caller = StackWalker.getInstance()
                 .walk(frames -> frames.filter(f -> !f.getClassName().equals(Child.class.getName()))
                         .findFirst().orElseThrow());
-        Result r = launch(caller.getClassName(), caller.getMethodName(), caseName, jvmOptions);
+        Result r = launch(caller.getClassName(), caller.getMethodName(), caseName, environment, jvmOptions);
         assertNoJniWarnings(r);
         return r;
     }
@@ -128,7 +141,8 @@ public final class Child {
         }
     }
 
-    private static Result launch(String className, String methodName, String caseName, String... jvmOptions) {
+    private static Result launch(String className, String methodName, String caseName,
+                                 Map<String, String> environment, String... jvmOptions) {
         List<String> cmd = new ArrayList<>();
         cmd.add(System.getProperty("java.home") + "/bin/java");
         cmd.add("-Xcheck:jni");
@@ -142,7 +156,9 @@ public final class Child {
         cmd.add(methodName);
         if (caseName != null) cmd.add(caseName);
         try {
-            Process p = new ProcessBuilder(cmd).start();
+            ProcessBuilder builder = new ProcessBuilder(cmd);
+            builder.environment().putAll(environment);
+            Process p = builder.start();
             p.getOutputStream().close();
             CompletableFuture<String> out = drain(p.getInputStream());
             CompletableFuture<String> err = drain(p.getErrorStream());
