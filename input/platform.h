@@ -37,7 +37,4 @@ struct Platform {
     const PlatformServices* os;
 };
 
-// Provided by the platform adapter that the library is linked with.
-const Platform& currentPlatform();
-
 }  // namespace tarnix

@@ -1,17 +1,76 @@
 #include "library_entry.h"
 
 #include "../input/lifetime.h"
+#include "input_choice.h"
 #include "source_state.h"
 
 namespace tarnix {
 
-bool onLibraryLoad(ModuleHandle module) {
-    return loadInput(sourceState().input, module);
+namespace {
+
+// System.getProperty through JNI. Every local reference is given back and no exception is left
+// pending: a JVM that cannot answer leaves the property unset.
+class JniProperties final : public LoadProperties {
+public:
+    explicit JniProperties(JNIEnv* env) : env_(env) {}
+
+    std::string get(const char* name) const override {
+        std::string value;
+        if (env_ == nullptr) return value;
+        jclass system = env_->FindClass("java/lang/System");
+        if (system == nullptr || env_->ExceptionCheck()) {
+            env_->ExceptionClear();
+            return value;
+        }
+        const jmethodID getProperty = env_->GetStaticMethodID(
+            system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        jstring key = getProperty != nullptr && !env_->ExceptionCheck() ? env_->NewStringUTF(name)
+                                                                        : nullptr;
+        jstring result = nullptr;
+        if (key != nullptr && !env_->ExceptionCheck()) {
+            result = static_cast<jstring>(env_->CallStaticObjectMethod(system, getProperty, key));
+        }
+        if (env_->ExceptionCheck()) {
+            env_->ExceptionClear();
+            result = nullptr;  // nothing usable comes with an exception
+        }
+        if (result != nullptr) {
+            if (const char* chars = env_->GetStringUTFChars(result, nullptr)) {
+                value = chars;
+                env_->ReleaseStringUTFChars(result, chars);
+            } else {
+                env_->ExceptionClear();  // OutOfMemoryError
+            }
+            env_->DeleteLocalRef(result);
+        }
+        if (key != nullptr) env_->DeleteLocalRef(key);
+        env_->DeleteLocalRef(system);
+        return value;
+    }
+
+private:
+    JNIEnv* env_;
+};
+
+}  // namespace
+
+jint onJniLoad(JavaVM* vm, ModuleHandle module) {
+    JNIEnv* env = nullptr;
+    if (vm == nullptr || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK) {
+        env = nullptr;
+    }
+    const Platform* platform = chooseInputSystem(JniProperties(env));
+    if (platform == nullptr) return JNI_ERR;
+    return onLibraryLoad(module, *platform) ? JNI_VERSION_1_8 : JNI_ERR;
+}
+
+bool onLibraryLoad(ModuleHandle module, const Platform& platform) {
+    return loadInput(makeSourceState(platform).input, module);
 }
 
 void onLibraryUnload(bool processTerminating) {
     if (processTerminating) return;
-    terminateInput(sourceState().input);
+    if (SourceState* s = sourceState()) terminateInput(s->input);
 }
 
 }  // namespace tarnix

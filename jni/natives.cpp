@@ -16,11 +16,19 @@
 namespace tarnix {
 namespace {
 
-InputState& input() { return sourceState().input; }
+// The state of a loaded library that has not been terminated; nullptr otherwise, and then every
+// native does nothing.
+InputState* live() {
+    SourceState* s = sourceState();
+    if (s == nullptr || s->input.terminated.load(std::memory_order_acquire) != 0) return nullptr;
+    return &s->input;
+}
 
-bool live() { return input().terminated.load(std::memory_order_acquire) == 0; }
+jint visibleMice(const InputState& s) { return s.model.slotCount.load(std::memory_order_relaxed) - 1; }
 
-jint visibleMice() { return input().model.slotCount.load(std::memory_order_relaxed) - 1; }
+// What init answers when the component's native window cannot be had: below the -1 of "no mouse",
+// so that the Java side can tell the two apart.
+constexpr jint kNoWindow = -2;
 
 // Looks up one callback; a missing method leaves NoSuchMethodError pending, which is cleared here
 // so that no further JNI call runs under it.
@@ -45,10 +53,12 @@ bool bindCallbacks(SourceState& s, JNIEnv* env, jobject object) {
 }
 
 void getEvents(JNIEnv* env, jobject object) {
-    SourceState& s = sourceState();
+    SourceState* state = sourceState();
+    if (state == nullptr) return;
+    SourceState& s = *state;
     if (s.input.boundWindow.load(std::memory_order_acquire) == 0) return;
     if (!enterPump(s.input)) {
-        if (live()) diag("getEvents is running already on another thread\n");
+        if (live() != nullptr) diag("getEvents is running already on another thread\n");
         return;
     }
     s.env = env;
@@ -63,20 +73,21 @@ void getEvents(JNIEnv* env, jobject object) {
 }
 
 jint init(JNIEnv* env, jobject component) {
-    if (!live()) return -1;
+    InputState* s = live();
+    if (s == nullptr) return -1;
     const WindowHandle window = componentWindow(env, component);
     if (window == 0) {
         diag("No native window for the component\n");
-        return -1;
+        return kNoWindow;
     }
     // The mice are set up once: a second init would add every mouse again after the first.
     WindowHandle unbound = 0;
-    if (!input().boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
+    if (!s->boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
         diag("init has run already\n");
-        return visibleMice();
+        return visibleMice(*s);
     }
-    firstEnumeration(input());
-    return visibleMice();
+    firstEnumeration(*s);
+    return visibleMice(*s);
 }
 
 }  // namespace
@@ -95,47 +106,48 @@ JNIEXPORT void JNICALL TARNIX_NATIVE(getEvents)(JNIEnv* env, jobject self) {
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(gainedFocus)(JNIEnv*, jobject) {
-    if (live()) gainedFocus(input());
+    if (InputState* s = live()) gainedFocus(*s);
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(terminate)(JNIEnv*, jobject) {
-    terminateInput(input());
+    if (SourceState* s = sourceState()) terminateInput(s->input);
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setLocation)(JNIEnv*, jobject, jint mouse, jint x, jint y,
                                                   jint z) {
-    if (live()) setLocation(input().model, mouse, x, y, z);
+    if (InputState* s = live()) setLocation(s->model, mouse, x, y, z);
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setMotionConstraint__IIIIII)(JNIEnv*, jobject, jint minX,
                                                                   jint maxX, jint minY, jint maxY,
                                                                   jint minZ, jint maxZ) {
-    if (live()) setMotionConstraint(input().model, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
+    if (InputState* s = live()) setMotionConstraint(s->model, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setMotionConstraint__IIIIIII)(JNIEnv*, jobject, jint mouse,
                                                                    jint minX, jint maxX, jint minY,
                                                                    jint maxY, jint minZ,
                                                                    jint maxZ) {
-    if (live()) {
-        setMotionConstraint(input().model, mouse, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
+    if (InputState* s = live()) {
+        setMotionConstraint(s->model, mouse, ConstraintBox{minX, maxX, minY, maxY, minZ, maxZ});
     }
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(unsetMotionConstraint__)(JNIEnv*, jobject) {
-    if (live()) unsetMotionConstraint(input().model);
+    if (InputState* s = live()) unsetMotionConstraint(s->model);
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(unsetMotionConstraint__I)(JNIEnv*, jobject, jint mouse) {
-    if (live()) unsetMotionConstraint(input().model, mouse);
+    if (InputState* s = live()) unsetMotionConstraint(s->model, mouse);
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setClickCountTimeSpan)(JNIEnv*, jobject, jlong span) {
-    if (live()) setClickCountTimeSpan(input().model, span);
+    if (InputState* s = live()) setClickCountTimeSpan(s->model, span);
 }
 
 JNIEXPORT jlong JNICALL TARNIX_NATIVE(getClickCountTimeSpan)(JNIEnv*, jobject) {
-    return getClickCountTimeSpan(input().model);
+    SourceState* s = sourceState();
+    return s == nullptr ? jlong{kDefaultClickCountTimeSpan} : getClickCountTimeSpan(s->input.model);
 }
 
 }  // extern "C"

@@ -20,8 +20,12 @@ struct SourceState {
     jmethodID removeDeviceId = nullptr;
 };
 
-// Made on first use, which is the load of the library, and never destroyed: a daemon pump thread
-// may still sit in its wait while the process exits.
-SourceState& sourceState();
+// Made by the load, over the input system chosen then, and never destroyed: a daemon pump thread
+// may still sit in its wait while the process exits. Once per process.
+SourceState& makeSourceState(const Platform& platform);
+
+// The state once the load has made it; nullptr before, so that natives called by a host that
+// never loaded the library through JNI_OnLoad do nothing.
+SourceState* sourceState();
 
 }  // namespace tarnix

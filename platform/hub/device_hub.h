@@ -42,8 +42,9 @@ struct Report {
 };
 
 // Samples that a device object keeps waiting for reads, beyond the one that is still collecting.
-// When they are all taken, a button change no longer closes its sample: the changes merge into the
-// collecting sample, which keeps summing motion, so motion is never dropped.
+// A button change ends the sample of the motion before it and is a sample of its own, so that no
+// click merges away between two reads. When the queue is full, changes merge into the collecting
+// sample instead, which keeps summing motion: motion is never dropped.
 constexpr size_t kQueuedSamples = 32;
 
 // What a device object's exclusive hold needs now: the window it is bound to and the sources of
@@ -94,7 +95,8 @@ public:
     // --- for the shell's thread ---
 
     // Reports of one batch: takes the hub's lock for the batch and, when it ends, sets the event
-    // of every device object that the batch changed, once.
+    // of every device object that the batch changed, once. Batches come from the shell's one
+    // thread.
     class Batch {
     public:
         explicit Batch(Hub& hub);
@@ -133,15 +135,13 @@ public:
 private:
     struct State;
 
-    void markChanged(Device& device);
-    void setPendingEvents();
-    bool holdUnchanged();
-
     std::unique_ptr<Shell> shell_;
     const PlatformServices& os_;
     mutable std::mutex m_;
     std::unique_ptr<State> state_;
-    bool started_ = false;  // enumerating thread only
+    std::vector<EventHandle> setting_;  // the shell's thread, while a batch ends
+    std::mutex startLock_;
+    bool started_ = false;
 };
 
 // The GUID that enumeration reports for a mouse: derived from its key, so that the same mouse

@@ -46,9 +46,4 @@ const PlatformServices win32Services = {
     createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
 };
 
-const Platform& currentPlatform() {
-    static const Platform platform{&win32DirectInput8, &win32Services};
-    return platform;
-}
-
 }  // namespace tarnix

@@ -1,4 +1,4 @@
-// The operation tables of the Windows adapter, one per file, joined by currentPlatform().
+// The operation tables of the Windows adapter, one per file, joined by chooseInputSystem().
 #pragma once
 
 #include "../../input/platform.h"

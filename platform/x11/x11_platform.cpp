@@ -1,9 +1,49 @@
-// On Linux the library runs over the simulated input system of libtarnixsim.
-#include "../../input/platform.h"
-#include "../sim/sim_export.h"
+// The input systems of the Linux build, by the names that ovenna.tarnix.mouse.input takes, and the
+// simulated one of libtarnixsim, which a process gets by loading that library first.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "../../jni/input_choice.h"
+#include "../posix/posix_events.h"
+#include "x11_xinput2.h"
 
 namespace tarnix {
 
-const Platform& currentPlatform() { return *tarnixsimPlatform(); }
+namespace {
+
+constexpr const char* kXInput2 = "xinput2";
+// "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
+constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
+
+// The simulated world lives in libtarnixsim, so that the library and the simulated-mice control
+// class share it; the library is not linked against it, and takes it only when the process has
+// loaded it already.
+const Platform* loadedSimulation() {
+    void* sim = dlopen("libtarnixsim.so", RTLD_NOW | RTLD_NOLOAD);
+    if (sim == nullptr) return nullptr;
+    using PlatformFunction = const Platform* (*)();
+    const auto platform = reinterpret_cast<PlatformFunction>(dlsym(sim, "tarnixsimPlatform"));
+    // The reference taken here keeps the world loaded for as long as this library is.
+    return platform != nullptr ? platform() : nullptr;
+}
+
+const Platform* xinput2(const LoadProperties& properties) {
+    static const Platform platform{&xinput2DirectInput8(), &posixServices};
+    setXInput2TakesXtest(properties.get(kXtestProperty) == "true");
+    return &platform;
+}
+
+}  // namespace
+
+// Unset, a process that loaded the simulation first gets it, as the simulated-mice control class
+// promises; every other gets the X server's devices.
+const Platform* chooseInputSystem(const LoadProperties& properties) {
+    const std::string choice = properties.get(kInputSystemProperty);
+    if (choice == kXInput2) return xinput2(properties);
+    const Platform* simulation = loadedSimulation();
+    if (!choice.empty()) reportUnknownInputSystem(choice, simulation != nullptr ? "the simulation" : kXInput2);
+    return simulation != nullptr ? simulation : xinput2(properties);
+}
 
 }  // namespace tarnix

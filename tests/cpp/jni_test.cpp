@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "jni/input_choice.h"
 #include "jni/library_entry.h"
 #include "jni/window_platform.h"
 #include "sim.h"
@@ -25,7 +26,7 @@ void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(JNIE
 
 namespace tarnix {
 
-const Platform& currentPlatform() { return sim::platform(); }
+const Platform* chooseInputSystem(const LoadProperties&) { return &sim::platform(); }
 
 namespace {
 
@@ -183,7 +184,7 @@ protected:
     static void SetUpTestSuite() {
         sim::reset();
         buildEnv();
-        ASSERT_TRUE(onLibraryLoad(nullptr));
+        ASSERT_TRUE(onLibraryLoad(nullptr, sim::platform()));
     }
 };
 
@@ -205,7 +206,7 @@ TEST_F(Natives, InitGivesBackWhatItGotWhereverTheSurfaceFails) {
     for (const auto& c : cases) {
         awt.refuse = c.refuse;
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(init(), -1);
+        EXPECT_EQ(init(), -2);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No native window for the component\n");
         EXPECT_EQ(awt.calls, c.calls);
     }
@@ -213,7 +214,7 @@ TEST_F(Natives, InitGivesBackWhatItGotWhereverTheSurfaceFails) {
     awt.refuse = Refuse::Nothing;
     java.lightweight = true;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(init(), -2);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No native window for the component\n");
     EXPECT_EQ(awt.calls, Calls{});
     java.lightweight = false;

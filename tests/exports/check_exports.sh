@@ -36,8 +36,12 @@ source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_
 sim_class=Java_ovenna_tarnix_mouse_sim_SimulatedMice_
 
 case $kind in
-  tarnixmouse-win64) natives | awk -v c=$source_class '{ print c $1 }' ;;
-  tarnixmouse-win32) natives | awk -v c=$source_class '{ print "_" c $1 "@" $2 }' ;;
+  tarnixmouse-win64)
+    natives | awk -v c=$source_class '{ print c $1 }'
+    printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
+  tarnixmouse-win32)
+    natives | awk -v c=$source_class '{ print "_" c $1 "@" $2 }'
+    printf '%s\n' _JNI_OnLoad@8 _JNI_OnUnload@8 ;;
   tarnixmouse-linux)
     natives | awk -v c=$source_class '{ print c $1 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;

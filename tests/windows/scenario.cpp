@@ -253,6 +253,7 @@ bool Scenario::terminateFromAnotherThread() {
 
 bool Scenario::unload() {
     const Observed before = observed();
+    unloadTarnix(module);
     const bool freed = FreeLibrary(module) != 0;
     check(freed, "FreeLibrary failed");
     module = nullptr;

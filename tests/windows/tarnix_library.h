@@ -37,8 +37,12 @@ std::string jniSymbol(const char* method, R(JNICALL*)(Args...)) {
 #endif
 }
 
-// Loads the library and finds every native; false, with the reason in error, when it cannot.
+// Loads the library as a JVM does, LoadLibrary then JNI_OnLoad, and finds every native; false,
+// with the reason in error, when it cannot.
 bool loadTarnix(const std::string& path, HMODULE& module, TarnixNatives& natives,
                 std::string& error);
+
+// What a JVM does before it frees a library: JNI_OnUnload.
+void unloadTarnix(HMODULE module);
 
 }  // namespace harness

@@ -137,12 +137,12 @@ class InitTest {
     }
 
     @Test
-    void aComponentWithoutNativeWindowAnswersMinusOne() {
+    void aComponentWithoutNativeWindowAnswersMinusTwo() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(2);
             Rig rig = new Rig();
-            assertEquals(-1, rig.natives.init(new Canvas()));
-            assertEquals(-1, rig.natives.init(null));
+            assertEquals(-2, rig.natives.init(new Canvas()));
+            assertEquals(-2, rig.natives.init(null));
             assertEquals(0, SimulatedMice.calls(0, "CreateDevice"));
             rig.natives.getEvents();  // no window bound: returns at once
         });
@@ -150,7 +150,7 @@ class InitTest {
     }
 
     @Test
-    void aLightweightComponentAnswersMinusOne() {
+    void aLightweightComponentAnswersMinusTwo() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(2);
             Rig rig = new Rig();
@@ -162,7 +162,7 @@ class InitTest {
                 frame.setSize(100, 100);
                 frame.setVisible(true);
             });
-            assertEquals(-1, rig.natives.init(panel[0]));
+            assertEquals(-2, rig.natives.init(panel[0]));
             assertEquals(0, SimulatedMice.calls(0, "CreateDevice"));
             assertEquals(1, rig.natives.init(rig.canvas()), "a heavyweight component still binds");
         });
@@ -170,11 +170,11 @@ class InitTest {
     }
 
     @Test
-    void aHeadlessRuntimeAnswersMinusOne() {
+    void aHeadlessRuntimeAnswersMinusTwo() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(2);
             Rig rig = new Rig();
-            assertEquals(-1, rig.natives.init(new Canvas()));
+            assertEquals(-2, rig.natives.init(new Canvas()));
             rig.natives.getEvents();
         }, "-Djava.awt.headless=true");
         assertDiagnostics(r, "No native window for the component");

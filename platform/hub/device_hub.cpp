@@ -1,0 +1,512 @@
+#include "device_hub.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "../../model/mouse_model.h"
+
+namespace tarnix::hub {
+
+namespace {
+
+constexpr HResult kNoEffect = 1;                                    // DI_NOEFFECT, S_FALSE
+constexpr HResult kNotImplemented = static_cast<HResult>(0x80004001u);  // E_NOTIMPL
+
+constexpr uint8_t kAllButtons = 0x0F;
+
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// FNV-1a, 64 bits, from a given start.
+uint64_t fnv1a(const std::string& s, uint64_t h) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+bool sameGuid(const Guid& a, const Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+const Guid kSystemMouseGuid = {0x6F1D2B60, 0xD5A0, 0x11CF,
+                               {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+Guid guidForKey(const std::string& key) {
+    const uint64_t h1 = fnv1a(key, 0xcbf29ce484222325ull);
+    const uint64_t h2 = fnv1a(key, h1 ^ 0x9e3779b97f4a7c15ull);
+    Guid g{};
+    g.data1 = static_cast<uint32_t>(h1 >> 32);
+    g.data2 = static_cast<uint16_t>(h1 >> 16);
+    g.data3 = static_cast<uint16_t>((h1 & 0x0FFF) | 0x8000);  // version 8: made up by us
+    for (int i = 0; i < 8; ++i) g.data4[i] = static_cast<uint8_t>(h2 >> (8 * i));
+    g.data4[0] = static_cast<uint8_t>((g.data4[0] & 0x3F) | 0x80);  // the RFC 4122 variant
+    return g;
+}
+
+namespace {
+
+// One reading's worth: motion summed since the sample began, and the buttons it ended with.
+struct Sample {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t dz = 0;
+    uint8_t buttons = 0;
+
+    bool moved() const { return dx != 0 || dy != 0 || dz != 0; }
+};
+
+// What the hub knows of one source whatever its device objects do: the buttons it holds, and
+// where an absolute device was last, so that its next report gives a difference.
+struct Source {
+    SourceId id;
+    uint8_t buttons = 0;
+    bool havePosition = false;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+}  // namespace
+
+struct Hub::Device {
+    Hub* hub;
+    bool system;
+    SourceId source;
+    bool formatSet = false;
+    WindowHandle window = 0;
+    EventHandle event = nullptr;
+    bool acquired = false;
+    bool gone = false;
+    // A change since the batch began: its event is set when the batch ends.
+    bool changed = false;
+
+    // Samples closed by a button change, oldest first, and the one still collecting.
+    std::array<Sample, kQueuedSamples> queue;
+    size_t head = 0;
+    size_t queued = 0;
+    Sample open;
+
+    void clearSamples(uint8_t buttons) {
+        head = 0;
+        queued = 0;
+        open = Sample{};
+        open.buttons = buttons;
+    }
+
+    // The collecting sample ends here and waits to be read; a new one begins with its buttons.
+    // With the queue full the changes merge into the collecting sample instead.
+    void close() {
+        if (queued == kQueuedSamples) return;
+        queue[(head + queued) % kQueuedSamples] = open;
+        ++queued;
+        const uint8_t buttons = open.buttons;
+        open = Sample{};
+        open.buttons = buttons;
+    }
+
+    Sample pop() {
+        const Sample s = queue[head];
+        head = (head + 1) % kQueuedSamples;
+        --queued;
+        return s;
+    }
+
+    // A report's motion comes before its buttons. A button change ends the sample of the motion
+    // before it, which keeps the buttons it was made with, and is a sample of its own: a drag
+    // stays a drag up to the release, and a press comes before the motion after it.
+    void apply(int32_t dx, int32_t dy, int32_t dz, uint8_t afterPress, uint8_t afterRelease) {
+        if (dx != 0 || dy != 0 || dz != 0) {
+            open.dx = wrapAdd(open.dx, dx);
+            open.dy = wrapAdd(open.dy, dy);
+            open.dz = wrapAdd(open.dz, dz);
+            changed = true;
+        }
+        for (uint8_t buttons : {afterPress, afterRelease}) {
+            if (buttons == open.buttons) continue;
+            if (open.moved()) close();
+            open.buttons = buttons;
+            close();
+            changed = true;
+        }
+    }
+};
+
+struct Hub::State {
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<Source> sources;
+    bool holdChanged = false;
+
+    Source& source(SourceId id) {
+        for (Source& s : sources) {
+            if (s.id == id) return s;
+        }
+        sources.push_back(Source{id});
+        return sources.back();
+    }
+
+    uint8_t allButtons() const {
+        uint8_t b = 0;
+        for (const Source& s : sources) b |= s.buttons;
+        return b;
+    }
+
+    bool owns(const Device* d) const {
+        return std::any_of(devices.begin(), devices.end(),
+                           [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
+    }
+
+    // Events of the changed devices, for after the lock.
+    void collectEvents(std::vector<EventHandle>& toSet) {
+        toSet.clear();
+        for (auto& d : devices) {
+            if (d->changed && d->event != nullptr) toSet.push_back(d->event);
+            d->changed = false;
+        }
+    }
+};
+
+Hub::Hub(std::unique_ptr<Shell> shell, const PlatformServices& os)
+    : shell_(std::move(shell)), os_(os), state_(std::make_unique<State>()) {
+    setting_.reserve(kMaxSlots + 1);  // a batch allocates nothing
+}
+
+Hub::~Hub() {
+    if (started_) shell_->stop();
+}
+
+// --- the shell's side -----------------------------------------------------------------------------
+
+Hub::Batch::Batch(Hub& hub) : hub_(hub), lock_(hub.m_) {}
+
+Hub::Batch::~Batch() {
+    State& st = *hub_.state_;
+    st.collectEvents(hub_.setting_);
+    const bool holdChanged = std::exchange(st.holdChanged, false);
+    // Set outside the lock: the pump that wakes reads at once.
+    lock_.unlock();
+    for (EventHandle e : hub_.setting_) hub_.os_.setEvent(e);
+    if (holdChanged) hub_.shell_->holdChanged();
+}
+
+void Hub::Batch::report(SourceId id, const Report& r) {
+    State& st = *hub_.state_;
+    Source& src = st.source(id);
+    int32_t dx = r.dx;
+    int32_t dy = r.dy;
+    if (r.absolute) {
+        // The first position of a device is where it is, not a move.
+        dx = src.havePosition ? wrapSub(r.dx, src.x) : 0;
+        dy = src.havePosition ? wrapSub(r.dy, src.y) : 0;
+        src.havePosition = true;
+        src.x = r.dx;
+        src.y = r.dy;
+    }
+    const uint8_t before = src.buttons;
+    const uint8_t afterPress = static_cast<uint8_t>((before | r.pressed) & kAllButtons);
+    const uint8_t afterRelease = static_cast<uint8_t>(afterPress & ~r.released & kAllButtons);
+    src.buttons = afterPress;
+    const uint8_t othersAndPress = st.allButtons();
+    src.buttons = afterRelease;
+    const uint8_t othersAndRelease = st.allButtons();
+    for (auto& d : st.devices) {
+        if (!d->acquired) continue;
+        if (d->system) {
+            d->apply(dx, dy, r.wheel, othersAndPress, othersAndRelease);
+        } else if (d->source == id) {
+            d->apply(dx, dy, r.wheel, afterPress, afterRelease);
+        }
+    }
+}
+
+void Hub::Batch::removed(SourceId id) {
+    State& st = *hub_.state_;
+    for (auto& d : st.devices) {
+        if (d->system || d->source != id || d->gone) continue;
+        d->gone = true;
+        if (d->acquired) {
+            d->acquired = false;
+            st.holdChanged = true;
+            // What the device said before it went is still read, motion included.
+            if (d->open.moved()) {
+                if (d->queued < kQueuedSamples) {
+                    d->close();
+                } else {
+                    Sample& last = d->queue[(d->head + d->queued - 1) % kQueuedSamples];
+                    last.dx = wrapAdd(last.dx, d->open.dx);
+                    last.dy = wrapAdd(last.dy, d->open.dy);
+                    last.dz = wrapAdd(last.dz, d->open.dz);
+                }
+            }
+        } else {
+            d->clearSamples(0);
+        }
+        d->changed = true;
+    }
+    st.sources.erase(std::remove_if(st.sources.begin(), st.sources.end(),
+                                    [id](const Source& s) { return s.id == id; }),
+                     st.sources.end());
+}
+
+void Hub::Batch::foregroundLost() {
+    State& st = *hub_.state_;
+    for (auto& d : st.devices) {
+        if (!d->acquired) continue;
+        d->acquired = false;
+        d->clearSamples(0);
+        d->changed = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
+        st.holdChanged = true;
+    }
+}
+
+Hold Hub::hold() const {
+    std::lock_guard<std::mutex> lock(m_);
+    Hold h;
+    for (const auto& d : state_->devices) {
+        if (!d->acquired) continue;
+        h.anyAcquired = true;
+        if (h.window == 0) h.window = d->window;
+        if (!d->system) h.sources.push_back(d->source);
+    }
+    return h;
+}
+
+// --- the DirectInput 8 operations --------------------------------------------------------------
+
+HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
+    if (callback == nullptr) return di::kInvalidArg;
+    {
+        std::lock_guard<std::mutex> lock(startLock_);
+        if (!started_) {
+            if (!shell_->start(*this)) return di::kFail;
+            started_ = true;
+        }
+    }
+    const std::vector<SourceInfo> mice = shell_->attachedMice();
+    // DirectInput calls back on the enumerating thread, without any lock of the hub: the callback
+    // comes back in to create and set up the devices.
+    DeviceInstance instance{};
+    instance.guidInstance = kSystemMouseGuid;
+    std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s", "System mouse");
+    if (callback(&instance, reference) == kEnumStop) return di::kOk;
+    for (const SourceInfo& mouse : mice) {
+        instance = DeviceInstance{};
+        instance.guidInstance = guidForKey(mouse.key);
+        std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s",
+                      mouse.displayName.c_str());
+        if (callback(&instance, reference) == kEnumStop) break;
+    }
+    return di::kOk;
+}
+
+HResult Hub::createDevice(const Guid& instance, InputDevice** out) {
+    if (out == nullptr) return di::kInvalidArg;
+    *out = nullptr;
+    auto device = std::make_unique<Device>();
+    device->hub = this;
+    device->system = sameGuid(instance, kSystemMouseGuid);
+    device->source = 0;
+    if (!device->system) {
+        bool found = false;
+        for (const SourceInfo& mouse : shell_->attachedMice()) {
+            if (sameGuid(guidForKey(mouse.key), instance)) {
+                device->source = mouse.id;
+                found = true;
+                break;
+            }
+        }
+        if (!found) return di::kDeviceNotReg;
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    *out = reinterpret_cast<InputDevice*>(device.get());
+    state_->devices.push_back(std::move(device));
+    return di::kOk;
+}
+
+HResult Hub::setDataFormat(InputDevice* device) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto* d = reinterpret_cast<Device*>(device);
+    if (!state_->owns(d)) return di::kInvalidArg;
+    if (d->acquired) return di::kAcquired;
+    d->formatSet = true;
+    return di::kOk;
+}
+
+HResult Hub::setCooperativeLevel(InputDevice* device, WindowHandle window, uint32_t flags) {
+    auto* d = reinterpret_cast<Device*>(device);
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!state_->owns(d)) return di::kInvalidArg;
+        if (d->acquired) return di::kAcquired;
+    }
+    // Exclusive foreground is the one way the library binds its mice.
+    if (flags != kExclusiveForeground) return kNotImplemented;
+    const HResult check = shell_->checkWindow(window);
+    if (failed(check)) return check;
+    std::lock_guard<std::mutex> lock(m_);
+    if (d->acquired) return di::kAcquired;
+    d->window = window;
+    return di::kOk;
+}
+
+HResult Hub::setEventNotification(InputDevice* device, EventHandle event) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto* d = reinterpret_cast<Device*>(device);
+    if (!state_->owns(d)) return di::kInvalidArg;
+    if (d->acquired) return di::kAcquired;
+    d->event = event;
+    return di::kOk;
+}
+
+HResult Hub::acquire(InputDevice* device) {
+    auto* d = reinterpret_cast<Device*>(device);
+    WindowHandle window = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!state_->owns(d)) return di::kInvalidArg;
+        if (d->gone) return di::kUnplugged;
+        if (!d->formatSet) return di::kInvalidArg;
+        if (d->window == 0) return di::kNotInitialized;
+        if (d->acquired) return kNoEffect;
+        window = d->window;
+    }
+    if (!shell_->isForeground(window)) return di::kOtherAppHasPrio;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (d->gone) return di::kUnplugged;
+        if (d->acquired) return kNoEffect;
+        d->acquired = true;
+        // Motion counts from here; the buttons are what the device holds now.
+        d->clearSamples(d->system ? state_->allButtons() : state_->source(d->source).buttons);
+    }
+    shell_->holdChanged();
+    return di::kOk;
+}
+
+HResult Hub::unacquire(InputDevice* device) {
+    auto* d = reinterpret_cast<Device*>(device);
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!state_->owns(d)) return di::kInvalidArg;
+        if (!d->acquired) return kNoEffect;
+        d->acquired = false;
+        d->clearSamples(0);
+    }
+    shell_->holdChanged();
+    return di::kOk;
+}
+
+HResult Hub::release(InputDevice* device) {
+    auto* d = reinterpret_cast<Device*>(device);
+    bool wasAcquired = false;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto& devices = state_->devices;
+        const auto it = std::find_if(devices.begin(), devices.end(),
+                                     [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
+        if (it == devices.end()) return di::kInvalidArg;
+        wasAcquired = (*it)->acquired;
+        devices.erase(it);
+    }
+    if (wasAcquired) shell_->holdChanged();
+    return di::kOk;
+}
+
+HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
+    if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
+    auto* d = reinterpret_cast<Device*>(device);
+    Sample s;
+    EventHandle stillWaiting = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!state_->owns(d)) return di::kInvalidArg;
+        if (!d->formatSet) return di::kNotInitialized;
+        if (d->queued > 0 && (d->acquired || d->gone)) {
+            s = d->pop();
+            if (d->queued > 0 || d->open.moved()) stillWaiting = d->event;
+        } else if (d->gone) {
+            return di::kInputLost;
+        } else if (!d->acquired) {
+            return di::kNotAcquired;
+        } else {
+            s = d->open;
+            if (d->open.moved()) d->open.dx = d->open.dy = d->open.dz = 0;
+        }
+    }
+    // The event stays set while samples wait, so that the pump comes back for them.
+    if (stillWaiting != nullptr) os_.setEvent(stillWaiting);
+    MouseState out{};
+    out.lX = s.dx;
+    out.lY = s.dy;
+    out.lZ = s.dz;
+    for (int k = 0; k < 4; ++k) out.rgbButtons[k] = (s.buttons >> k) & 1u ? 0x80 : 0;
+    std::memcpy(state, &out, sizeof out);
+    return di::kOk;
+}
+
+// --- the table -------------------------------------------------------------------------------------
+
+namespace {
+
+Hub& hubOf(InputInterface* input) { return *reinterpret_cast<Hub*>(input); }
+
+Hub& hubOf(InputDevice* device) { return *reinterpret_cast<Hub::Device*>(device)->hub; }
+
+HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback callback,
+                    void* reference, uint32_t) {
+    if (input == nullptr) return di::kInvalidArg;
+    if (devType != kDevTypeMouse) return di::kOk;  // the hub has mice only
+    return hubOf(input).enumDevices(callback, reference);
+}
+
+HResult createDevice(InputInterface* input, const Guid& instance, InputDevice** out) {
+    if (input == nullptr) return di::kInvalidArg;
+    return hubOf(input).createDevice(instance, out);
+}
+
+HResult releaseInterface(InputInterface* input) {
+    delete reinterpret_cast<Hub*>(input);
+    return di::kOk;
+}
+
+HResult setDataFormat(InputDevice* d) { return d ? hubOf(d).setDataFormat(d) : di::kInvalidArg; }
+HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
+    return d ? hubOf(d).setCooperativeLevel(d, window, flags) : di::kInvalidArg;
+}
+HResult setEventNotification(InputDevice* d, EventHandle event) {
+    return d ? hubOf(d).setEventNotification(d, event) : di::kInvalidArg;
+}
+HResult acquire(InputDevice* d) { return d ? hubOf(d).acquire(d) : di::kInvalidArg; }
+HResult unacquire(InputDevice* d) { return d ? hubOf(d).unacquire(d) : di::kInvalidArg; }
+HResult release(InputDevice* d) { return d ? hubOf(d).release(d) : di::kInvalidArg; }
+HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
+    return d ? hubOf(d).getDeviceState(d, size, state) : di::kInvalidArg;
+}
+
+}  // namespace
+
+DirectInput8 operations(HResult (*create)(ModuleHandle, uint32_t, InputInterface**)) {
+    return DirectInput8{create,        enumDevices,         createDevice,
+                        releaseInterface, setDataFormat,    setCooperativeLevel,
+                        setEventNotification, acquire,     unacquire,
+                        release,       getDeviceState};
+}
+
+HResult createInterface(std::unique_ptr<Shell> shell, const PlatformServices& os, uint32_t version,
+                        InputInterface** out) {
+    if (out == nullptr) return di::kInvalidArg;
+    *out = nullptr;
+    if (version != kDirectInputVersion || shell == nullptr) return di::kInvalidArg;
+    *out = reinterpret_cast<InputInterface*>(new Hub(std::move(shell), os));
+    return di::kOk;
+}
+
+}  // namespace tarnix::hub
