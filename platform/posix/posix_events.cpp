@@ -10,12 +10,21 @@ namespace tarnix {
 namespace {
 
 // One lock and one condition for every event: a wait covers several events at once, and there is
-// one pump to wake, so a lock per event would buy nothing.
-std::mutex eventLock;
-std::condition_variable eventSet;
+// one pump to wake, so a lock per event would buy nothing. Never destroyed: a daemon pump thread
+// may still wait on the condition while the process exits, and destroying a condition that is
+// waited on blocks the exit for ever.
+std::mutex& eventLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
+std::condition_variable& eventSet() {
+    static std::condition_variable* const set = new std::condition_variable;
+    return *set;
+}
 
 struct PosixEvent {
-    bool set = false;  // under eventLock
+    bool set = false;  // under eventLock()
 };
 
 PosixEvent* posixEvent(EventHandle event) { return reinterpret_cast<PosixEvent*>(event); }
@@ -26,14 +35,14 @@ EventHandle createEvent(EventPurpose) {
 
 void setEvent(EventHandle event) {
     {
-        std::lock_guard<std::mutex> lock(eventLock);
+        std::lock_guard<std::mutex> lock(eventLock());
         posixEvent(event)->set = true;
     }
-    eventSet.notify_all();
+    eventSet().notify_all();
 }
 
 void resetEvent(EventHandle event) {
-    std::lock_guard<std::mutex> lock(eventLock);
+    std::lock_guard<std::mutex> lock(eventLock());
     posixEvent(event)->set = false;
 }
 
@@ -42,7 +51,7 @@ void closeEvent(EventHandle event) { delete posixEvent(event); }
 // Like WaitForMultipleObjects: the lowest index among the set events wins and only that one is
 // reset. With no event at all nothing can wake it, as on Windows with an empty message queue.
 uint32_t waitForAny(uint32_t count, const EventHandle* events) {
-    std::unique_lock<std::mutex> lock(eventLock);
+    std::unique_lock<std::mutex> lock(eventLock());
     for (;;) {
         for (uint32_t i = 0; i < count; ++i) {
             PosixEvent* e = posixEvent(events[i]);
@@ -51,7 +60,7 @@ uint32_t waitForAny(uint32_t count, const EventHandle* events) {
                 return i;
             }
         }
-        eventSet.wait(lock);
+        eventSet().wait(lock);
     }
 }
 

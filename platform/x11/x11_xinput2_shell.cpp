@@ -41,10 +41,13 @@ struct FreeReply {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
-// Raw events reach a grabbing client only through its grab, so the grab asks for them and for
-// nothing else: the window gets no ordinary pointer events from a held device.
 constexpr uint32_t kRawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
                                 XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+// A grab on the bound window asks for no event at all: the window gets no ordinary pointer event
+// from a held device, and its raw events keep coming, once, through the selection on the root.
+// (A grab that asked for raw events would have each of them twice; one on the root window would
+// have them through the grab only.)
+constexpr uint32_t kNoEvents = 0;
 
 // A connection to the display that speaks X Input 2.2 (from 2.1 on, raw events keep coming
 // while a device is grabbed); nullptr when there is none.
@@ -285,7 +288,7 @@ private:
     }
 
     bool grab(uint16_t device, xcb_window_t window) {
-        const uint32_t mask = kRawEvents;
+        const uint32_t mask = kNoEvents;
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_input_xi_grab_device_reply_t> reply(xcb_input_xi_grab_device_reply(
             events_,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +97,24 @@ TEST_F(PosixEvents, SettersOnManyThreadsWakeOneWaiter) {
     // Each setter's last set comes before the end is signalled, and a lower index is taken
     // first: neither is lost.
     for (int t = 0; t < 2; ++t) EXPECT_GE(wakes[t], 1) << "setter " << t;
+}
+
+// The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.
+TEST(PosixEventsDeathTest, TheProcessExitsWhileAWaitSleeps) {
+    EXPECT_EXIT(
+        {
+            // A hang is told from an exit by the alarm's signal.
+            alarm(30);
+            EventHandle e = os.createEvent(EventPurpose::Notification);
+            std::atomic<bool> waiting{false};
+            std::thread([&] {
+                waiting = true;
+                os.waitForAny(1, &e);
+            }).detach();
+            while (!waiting) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PosixClock, CountsMillisecondsSinceLoadWithoutGoingBack) {

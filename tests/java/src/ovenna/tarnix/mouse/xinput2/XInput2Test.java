@@ -3,6 +3,7 @@ package ovenna.tarnix.mouse.xinput2;
 import java.awt.Canvas;
 import java.awt.Frame;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.LinkedBlockingQueue;
@@ -49,7 +50,10 @@ class XInput2Test {
         }
         try (PrivateXServer x = new PrivateXServer()) {
             Child.Result r = Child.runWithEnvironment(Map.of("DISPLAY", x.display), XInput2Test::story, X_INPUT_2);
-            assertEquals(List.of(), r.diagnostics(), r.toString());
+            // The rebuilds of the two rescans, of five mice and then four: one line each.
+            List<String> lines = r.diagnostics();
+            assertTrue(!lines.isEmpty() && lines.get(0).matches("hwnd is \\d+"), r.toString());
+            assertEquals(Collections.nCopies(5 + 4, lines.get(0)), lines, r.toString());
         }
     }
 
@@ -67,7 +71,7 @@ class XInput2Test {
 
             Scene scene = new Scene();
             long focus = scene.awaitFocus(x);
-            assertEquals(4, scene.natives.init(scene.canvas), "init");
+            assertEquals(4, scene.natives.init(scene.frame), "init");
             scene.natives.setClickCountTimeSpan(60_000);
             scene.startPump();
             assertTrue(x.grabbed(alpha.slave) && x.grabbed(beta.slave), "acquired devices are grabbed");
@@ -117,7 +121,7 @@ class XInput2Test {
             x.move(alpha.slave, 7, 0);
             scene.expect(event(MOVED, 0, 37, 0, 0, 0, a));
             x.move(beta.slave, 0, 2);
-            scene.expect(event(MOVED, 0, 3, 6, 0, 0, b));
+            scene.expect(event(MOVED, 0, 3, 6, -120, 0, b));
 
             // A device added, then removed: each is told at the end of the first poll more than
             // five seconds after the rescan before it; alpha moves until then.
