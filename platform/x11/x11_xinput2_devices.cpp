@@ -59,7 +59,7 @@ std::vector<Pointer> queryPointers(xcb_connection_t* connection) {
     if (!reply) return out;
     for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
          xcb_input_xi_device_info_next(&it)) {
-        if (!isSlavePointer(it.data)) continue;
+        if (!it.data->enabled || !isSlavePointer(it.data)) continue;
         Pointer p = pointerOf(it.data);
         if (p.x.present && p.y.present) out.push_back(std::move(p));
     }

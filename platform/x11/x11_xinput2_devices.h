@@ -29,8 +29,8 @@ struct Pointer {
     Axis y;
 };
 
-// The slave pointers, attached or floating, that move in X and Y, by device id; empty when the
-// server does not answer.
+// The enabled slave pointers, attached or floating, that move in X and Y, by device id; empty
+// when the server does not answer.
 std::vector<Pointer> queryPointers(xcb_connection_t* connection);
 
 }  // namespace tarnix::x11

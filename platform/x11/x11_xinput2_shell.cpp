@@ -242,9 +242,13 @@ private:
                 const int n = xcb_input_hierarchy_infos_length(h);
                 bool removed = false;
                 for (int i = 0; i < n; ++i) {
-                    if ((infos[i].flags & XCB_INPUT_HIERARCHY_MASK_SLAVE_REMOVED) == 0) continue;
+                    // A disabled device delivers nothing more: it is gone as an unplugged one is.
+                    if ((infos[i].flags & (XCB_INPUT_HIERARCHY_MASK_SLAVE_REMOVED |
+                                           XCB_INPUT_HIERARCHY_MASK_DEVICE_DISABLED)) == 0) {
+                        continue;
+                    }
                     batch.removed(infos[i].deviceid);
-                    // The server ends a removed device's grab itself.
+                    // The server ends the grab of a removed device itself.
                     grabbed_.erase(infos[i].deviceid);
                     removed = true;
                 }
@@ -259,15 +263,21 @@ private:
     // Grabs the devices that acquired device objects read, on the bound window, and lets go of
     // the others; watches the bound window's focus.
     void applyHold() {
-        const hub::Hold hold = hub_->hold();
+        hub::Hold hold = hub_->hold();
         const auto window = static_cast<xcb_window_t>(hold.window);
         if (window != watched_) {
             for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
             grabbed_.clear();
-            // Our own selection on the window; the toolkit's is its own.
-            const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
-            if (window != 0) xcb_change_window_attributes(events_, window, XCB_CW_EVENT_MASK, &focusChange);
             watched_ = window;
+            if (window != 0 && !watchFocus(window)) {
+                hub::Hub::Batch batch(*hub_);
+                batch.foregroundLost();
+            }
+            hold = hub_->hold();
+            if (static_cast<xcb_window_t>(hold.window) != window) {
+                holdStale_.store(true, std::memory_order_release);
+                return;
+            }
         }
         std::set<uint16_t> wanted;
         if (window != 0) {
@@ -285,6 +295,16 @@ private:
             if (grabbed_.count(device) == 0 && grab(device, window)) grabbed_.insert(device);
         }
         xcb_flush(events_);
+    }
+
+    // Selects the window's focus changes and answers whether it has the focus now: a focus that
+    // went before the selection took effect would never be told of.
+    bool watchFocus(xcb_window_t window) {
+        // Our own selection on the window; the toolkit's is its own.
+        const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
+        std::free(xcb_request_check(
+            events_, xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &focusChange)));
+        return x11::hasInputFocus(queries_, window);
     }
 
     bool grab(uint16_t device, xcb_window_t window) {

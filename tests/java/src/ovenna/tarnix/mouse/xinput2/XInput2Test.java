@@ -74,7 +74,9 @@ class XInput2Test {
             assertEquals(4, scene.natives.init(scene.frame), "init");
             scene.natives.setClickCountTimeSpan(60_000);
             scene.startPump();
-            assertTrue(x.grabbed(alpha.slave) && x.grabbed(beta.slave), "acquired devices are grabbed");
+            // Acquired devices are grabbed, by the library's own thread.
+            awaitGrab(x, alpha.slave, true);
+            awaitGrab(x, beta.slave, true);
             int[] cursor = x.pointer(alpha.master);
 
             // Motion, a click, a double click, a drag and the wheel, each device with its own
@@ -132,8 +134,9 @@ class XInput2Test {
 
             scene.natives.terminate();
             scene.joinPump();
-            assertFalse(x.grabbed(alpha.slave), "released devices are not grabbed");
-            assertFalse(x.grabbed(beta.slave), "released devices are not grabbed");
+            // Released devices are let go.
+            awaitGrab(x, alpha.slave, false);
+            awaitGrab(x, beta.slave, false);
             x.remove(alpha);
             x.remove(beta);
             scene.dispose();
