@@ -48,6 +48,8 @@ constexpr uint32_t kRawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_X
 // (A grab that asked for raw events would have each of them twice; one on the root window would
 // have them through the grab only.)
 constexpr uint32_t kNoEvents = 0;
+// How often a device is tried again whose grab another client's grab refused.
+constexpr int kGrabRetryMs = 100;
 
 // A connection to the display that speaks X Input 2.2 (from 2.1 on, raw events keep coming
 // while a device is grabbed); nullptr when there is none.
@@ -167,10 +169,13 @@ private:
             }
             xcb_flush(events_);
             pollfd fds[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wake_, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            // A device that another client held when it was to be grabbed is tried again.
+            const int ready = poll(fds, 2, refused_.empty() ? -1 : kGrabRetryMs);
+            if (ready < 0 && errno != EINTR) {
                 diag("Waiting for X input failed\n");
                 break;
             }
+            if (ready == 0) holdStale_.store(true, std::memory_order_release);
             if (fds[1].revents & POLLIN) {
                 uint64_t count = 0;
                 [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
@@ -250,6 +255,7 @@ private:
                     batch.removed(infos[i].deviceid);
                     // The server ends the grab of a removed device itself.
                     grabbed_.erase(infos[i].deviceid);
+                    refused_.erase(infos[i].deviceid);
                     removed = true;
                 }
                 tracksStale_ = true;
@@ -291,6 +297,9 @@ private:
             xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, *it);
             it = grabbed_.erase(it);
         }
+        for (auto it = refused_.begin(); it != refused_.end();) {
+            it = wanted.count(*it) == 0 ? refused_.erase(it) : std::next(it);
+        }
         for (uint16_t device : wanted) {
             if (grabbed_.count(device) == 0 && grab(device, window)) grabbed_.insert(device);
         }
@@ -316,9 +325,15 @@ private:
                                      XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_OWNER_NO_OWNER, 1, &mask),
             &error));
         std::free(error);
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) return true;
-        diag("Could not hold X input device %d for the window (status %d)\n", int(device),
-             reply ? int(reply->status) : -1);
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            refused_.erase(device);
+            return true;
+        }
+        // Said once, not at every retry.
+        if (refused_.insert(device).second) {
+            diag("Could not hold X input device %d for the window (status %d); trying again\n", int(device),
+                 reply ? int(reply->status) : -1);
+        }
         return false;
     }
 
@@ -337,6 +352,7 @@ private:
     std::unordered_map<uint16_t, x11::Track> tracks_;
     bool tracksStale_ = false;
     std::set<uint16_t> grabbed_;
+    std::set<uint16_t> refused_;  // wanted, not grabbed
     xcb_window_t watched_ = 0;
 };
 

@@ -50,8 +50,11 @@ class XInput2Test {
         }
         try (PrivateXServer x = new PrivateXServer()) {
             Child.Result r = Child.runWithEnvironment(Map.of("DISPLAY", x.display), XInput2Test::story, X_INPUT_2);
-            // The rebuilds of the two rescans, of five mice and then four: one line each.
-            List<String> lines = r.diagnostics();
+            // The rebuilds of the two rescans, of five mice and then four: one line each. The
+            // test's own look at a grab holds it for a moment, which the library can run into.
+            List<String> lines = r.diagnostics().stream()
+                    .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
+                    .collect(Collectors.toList());
             assertTrue(!lines.isEmpty() && lines.get(0).matches("hwnd is \\d+"), r.toString());
             assertEquals(Collections.nCopies(5 + 4, lines.get(0)), lines, r.toString());
         }
