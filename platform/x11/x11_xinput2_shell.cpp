@@ -132,11 +132,12 @@ public:
 
     HResult checkWindow(WindowHandle window) override {
         if (window == 0) return di::kInvalidArg;
-        return x11::isTopLevelWindow(queries_, static_cast<xcb_window_t>(window)) ? di::kOk : di::kHandle;
+        return frameOf(window) != XCB_WINDOW_NONE ? di::kOk : di::kHandle;
     }
 
     bool isForeground(WindowHandle window) override {
-        return window != 0 && x11::hasInputFocus(queries_, static_cast<xcb_window_t>(window));
+        const xcb_window_t frame = frameOf(window);
+        return frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
     }
 
     void holdChanged() override {
@@ -145,6 +146,11 @@ public:
     }
 
 private:
+    xcb_window_t frameOf(WindowHandle window) {
+        if (window == 0 || window > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
+        return x11::frameOf(queries_, static_cast<xcb_window_t>(window));
+    }
+
     void wake() {
         const uint64_t one = 1;
         // Only a full counter refuses, and a full counter wakes the thread as well.
@@ -164,7 +170,10 @@ private:
                 continue;
             }
             if (xcb_connection_has_error(events_)) {
+                // Nothing will come from any device again: they are gone as unplugged ones are.
                 diag("The X connection for mouse input was lost\n");
+                hub::Hub::Batch batch(*hub_);
+                for (const auto& track : tracks_) batch.removed(track.first);
                 break;
             }
             xcb_flush(events_);
@@ -186,9 +195,22 @@ private:
         xcb_flush(events_);
     }
 
+    // The devices' valuators after a change of the hierarchy; a device that stays keeps the
+    // fraction of motion and the position that it has not reported yet.
     void loadTracks() {
-        tracks_.clear();
-        for (const x11::Pointer& p : x11::queryPointers(events_)) tracks_.emplace(p.id, x11::trackFor(p));
+        std::unordered_map<uint16_t, x11::Track> tracks;
+        for (const x11::Pointer& p : x11::queryPointers(events_)) {
+            x11::Track track = x11::trackFor(p);
+            auto kept = tracks_.find(p.id);
+            if (kept != tracks_.end()) {
+                track.restX = kept->second.restX;
+                track.restY = kept->second.restY;
+                track.x.value = kept->second.x.value;
+                track.y.value = kept->second.y.value;
+            }
+            tracks.emplace(p.id, track);
+        }
+        tracks_.swap(tracks);
         tracksStale_ = false;
     }
 
@@ -270,23 +292,25 @@ private:
     // the others; watches the bound window's focus.
     void applyHold() {
         hub::Hold hold = hub_->hold();
-        const auto window = static_cast<xcb_window_t>(hold.window);
-        if (window != watched_) {
+        if (hold.window != boundWindow_) {
+            boundWindow_ = hold.window;
             for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
             grabbed_.clear();
-            watched_ = window;
-            if (window != 0 && !watchFocus(window)) {
+            // The focus and the grabs are the top-level window's, also when a client area is bound.
+            watched_ = frameOf(hold.window);
+            if (watched_ != XCB_WINDOW_NONE && !watchFocus(watched_)) {
                 hub::Hub::Batch batch(*hub_);
                 batch.foregroundLost();
             }
             hold = hub_->hold();
-            if (static_cast<xcb_window_t>(hold.window) != window) {
+            if (hold.window != boundWindow_) {
                 holdStale_.store(true, std::memory_order_release);
                 return;
             }
         }
+        const xcb_window_t window = watched_;
         std::set<uint16_t> wanted;
-        if (window != 0) {
+        if (window != XCB_WINDOW_NONE) {
             for (hub::SourceId source : hold.sources) wanted.insert(static_cast<uint16_t>(source));
         }
         for (auto it = grabbed_.begin(); it != grabbed_.end();) {
@@ -353,7 +377,8 @@ private:
     bool tracksStale_ = false;
     std::set<uint16_t> grabbed_;
     std::set<uint16_t> refused_;  // wanted, not grabbed
-    xcb_window_t watched_ = 0;
+    WindowHandle boundWindow_ = 0;
+    xcb_window_t watched_ = 0;  // boundWindow_'s top-level window
 };
 
 HResult createXInput2(ModuleHandle, uint32_t version, InputInterface** out) {

@@ -33,18 +33,26 @@ xcb_atom_t wmState(xcb_connection_t* c) {
     return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) return false;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
 }  // namespace
 
-bool isTopLevelWindow(xcb_connection_t* c, xcb_window_t window) {
+xcb_window_t frameOf(xcb_connection_t* c, xcb_window_t window) {
     xcb_window_t parent = 0;
     xcb_window_t root = 0;
-    if (!parentOf(c, window, parent, root)) return false;
-    if (parent == root) return true;
+    if (!parentOf(c, window, parent, root)) return XCB_WINDOW_NONE;
+    if (parent == root) return window;
     const xcb_atom_t state = wmState(c);
-    if (state == XCB_ATOM_NONE) return false;
-    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-    return property && property->type != XCB_ATOM_NONE;
+    if (hasProperty(c, window, state)) return window;
+    xcb_window_t grandparent = 0;
+    if (!parentOf(c, parent, grandparent, root)) return XCB_WINDOW_NONE;
+    if (grandparent == root || hasProperty(c, parent, state)) return parent;
+    return XCB_WINDOW_NONE;
 }
 
 bool hasInputFocus(xcb_connection_t* c, xcb_window_t window) {

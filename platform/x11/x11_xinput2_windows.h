@@ -1,14 +1,17 @@
-// What the X server says of a window that mice are bound to: whether it is a top-level window,
-// and whether it has the input focus.
+// What the X server says of a window that mice are bound to: the top-level window that binding it
+// binds, and whether that window has the input focus.
 #pragma once
 
 #include <xcb/xcb.h>
 
 namespace tarnix::x11 {
 
-// A top-level window: a child of the root, or one that a window manager has reparented, which
-// carries WM_STATE. False for a window that does not exist.
-bool isTopLevelWindow(xcb_connection_t* connection, xcb_window_t window);
+// The top-level window for a window to be bound: the window itself when it is top level (a child
+// of the root, or a client that a window manager reparented, which carries WM_STATE); its parent
+// when it is the client area right inside a top-level window, which an AWT frame has for its
+// components where a Win32 frame draws into its own window. XCB_WINDOW_NONE for any other
+// window, a child as DirectInput refuses one, and for a window that does not exist.
+xcb_window_t frameOf(xcb_connection_t* connection, xcb_window_t window);
 
 // Whether the input focus is on the window or on a window inside it. Focus that follows the
 // pointer (PointerRoot) or is nowhere (None) belongs to no window.

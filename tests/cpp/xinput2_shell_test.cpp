@@ -275,22 +275,35 @@ TEST_F(XInput2Shell, EachDeviceIsReadOnItsOwnWhileTheWindowHasTheFocus) {
     awaitGrab(beta, false);
 }
 
-// As DirectInput refuses a child window (E_HANDLE), and one that does not exist.
-TEST_F(XInput2Shell, OnlyATopLevelWindowIsBound) {
+// A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a
+// child window (E_HANDLE), and so one that does not exist.
+TEST_F(XInput2Shell, ATopLevelWindowOrItsClientAreaIsBound) {
     const Window top = x.window();
     x.focus(top);
-    const Window child = x.window(top);
-    for (const Window window : {child, top + 0x10000}) {
+    const Window clientArea = x.window(top);
+    const Window child = x.window(clientArea);
+    struct Case {
+        const char* name;
+        Window window;
+        bool bound;
+    };
+    for (const Case& c : {Case{"top level", top, true}, Case{"client area", clientArea, true},
+                          Case{"child", child, false}, Case{"no such window", top + 0x10000, false}}) {
         InputState state{platform};
         ASSERT_TRUE(loadInput(state, nullptr));
-        state.boundWindow = window;
+        state.boundWindow = c.window;
         ::testing::internal::CaptureStdout();
         firstEnumeration(state);
         const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(state.model.slotCount.load(), 0) << window;
-        EXPECT_FALSE(out.empty());
-        for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
-            EXPECT_EQ(out.compare(at, 37, "Error when setting cooperative level\n"), 0) << out;
+        if (c.bound) {
+            EXPECT_GE(state.model.slotCount.load(), 2) << c.name;
+            EXPECT_EQ(out, "") << c.name;
+        } else {
+            EXPECT_EQ(state.model.slotCount.load(), 0) << c.name;
+            EXPECT_FALSE(out.empty()) << c.name;
+            for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+                EXPECT_EQ(out.compare(at, 37, "Error when setting cooperative level\n"), 0) << c.name << ": " << out;
+            }
         }
         terminateInput(state);
     }

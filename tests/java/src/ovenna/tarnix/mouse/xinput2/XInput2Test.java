@@ -74,7 +74,7 @@ class XInput2Test {
 
             Scene scene = new Scene();
             long focus = scene.awaitFocus(x);
-            assertEquals(4, scene.natives.init(scene.frame), "init");
+            assertEquals(4, scene.natives.init(scene.canvas), "init");
             scene.natives.setClickCountTimeSpan(60_000);
             scene.startPump();
             // Acquired devices are grabbed, by the library's own thread.
