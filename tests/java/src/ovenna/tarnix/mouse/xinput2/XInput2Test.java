@@ -104,9 +104,11 @@ class XInput2Test {
             scene.expect(event(RELEASED, PRIMARY, 30, 0, 0, 0, a));
             x.click(beta.slave, 4);
             scene.expect(event(MOVED, 0, 3, 4, 120, 0, b));
+            // Wheel steps are motion: two that one read takes come as one event.
             x.click(beta.slave, 5);
+            scene.expect(event(MOVED, 0, 3, 4, 0, 0, b));
             x.click(beta.slave, 5);
-            scene.expect(event(MOVED, 0, 3, 4, 0, 0, b), event(MOVED, 0, 3, 4, -120, 0, b));
+            scene.expect(event(MOVED, 0, 3, 4, -120, 0, b));
             // The grabbed devices moved no cursor.
             assertEquals(List.of(cursor[0], cursor[1]), List.of(x.pointer(alpha.master)[0], x.pointer(alpha.master)[1]),
                     "alpha's cursor");
