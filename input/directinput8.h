@@ -13,19 +13,19 @@ inline bool failed(HResult hr) { return hr < 0; }
 
 // Results that callers tell apart, with DirectInput's values.
 namespace di {
-constexpr HResult kOk = 0;                                             // DI_OK
-constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);     // E_INVALIDARG
+constexpr HResult kOk = 0;                                              // DI_OK
+constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);      // E_INVALIDARG
 constexpr HResult kNotInitialized = static_cast<HResult>(0x80070015u);  // DIERR_NOTINITIALIZED
-constexpr HResult kInputLost = static_cast<HResult>(0x8007001Eu);      // DIERR_INPUTLOST
-constexpr HResult kNotAcquired = static_cast<HResult>(0x8007000Cu);    // DIERR_NOTACQUIRED
-constexpr HResult kPending = static_cast<HResult>(0x8000000Au);        // E_PENDING
-constexpr HResult kUnplugged = static_cast<HResult>(0x80040209u);      // DIERR_UNPLUGGED
-constexpr HResult kAcquired = static_cast<HResult>(0x80070055u);       // DIERR_ACQUIRED
-constexpr HResult kHandle = static_cast<HResult>(0x80070006u);         // E_HANDLE
-constexpr HResult kOtherAppHasPrio = static_cast<HResult>(0x80070005u);  // DIERR_OTHERAPPHASPRIO
-constexpr HResult kDeviceNotReg = static_cast<HResult>(0x80040154u);   // DIERR_DEVICENOTREG
-constexpr HResult kFail = static_cast<HResult>(0x80004005u);           // E_FAIL
-constexpr HResult kOutOfMemory = static_cast<HResult>(0x8007000Eu);    // E_OUTOFMEMORY
+constexpr HResult kInputLost = static_cast<HResult>(0x8007001Eu);       // DIERR_INPUTLOST
+constexpr HResult kNotAcquired = static_cast<HResult>(0x8007000Cu);     // DIERR_NOTACQUIRED
+constexpr HResult kPending = static_cast<HResult>(0x8000000Au);         // E_PENDING
+constexpr HResult kUnplugged = static_cast<HResult>(0x80040209u);       // DIERR_UNPLUGGED
+constexpr HResult kOtherAppHasPrio = static_cast<HResult>(0x80070005u); // DIERR_OTHERAPPHASPRIO
+constexpr HResult kHandle = static_cast<HResult>(0x80070006u);          // E_HANDLE
+constexpr HResult kAcquired = static_cast<HResult>(0x80070055u);        // DIERR_ACQUIRED
+constexpr HResult kDeviceNotReg = static_cast<HResult>(0x80040154u);    // DIERR_DEVICENOTREG
+constexpr HResult kFail = static_cast<HResult>(0x80004005u);            // E_FAIL
+constexpr HResult kOutOfMemory = static_cast<HResult>(0x8007000Eu);     // E_OUTOFMEMORY
 }  // namespace di
 
 constexpr uint32_t kDirectInputVersion = 0x0800;

@@ -37,20 +37,22 @@ private:
     MouseEventSink& out_;
 };
 
-void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
-    // The read takes whatever set the mouse's event so far: clearing the event first spares the
-    // pump a wake, and a poll of every mouse, for a change that it is about to read anyway. A
-    // change after the clearing sets the event again, so none is missed.
-    if (s.os.resetEvent != nullptr && s.events[slot] != nullptr) s.os.resetEvent(s.events[slot]);
-    MouseState state{};
+// New state: motion, or a button that differs from what the slot last took in.
+bool hasNewState(const MouseSlot& slot, const MouseState& state) {
+    if ((state.lX | state.lY | state.lZ) != 0) return true;
+    for (int k = 0; k < kButtons; ++k) {
+        if (((state.rgbButtons[k] & 0x80) ? 1 : 0) != slot.buttonDown[k]) return true;
+    }
+    return false;
+}
+
+// One read, re-acquiring a mouse that lost its acquisition; false when there is no sample.
+bool readState(InputState& s, InputDevice* device, MouseState& state) {
     for (int reacquires = 0;; ++reacquires) {
         const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);
-        if (!failed(hr)) {
-            processSample(s.model, slot, state, sink);
-            return;
-        }
+        if (!failed(hr)) return true;
         if (hr == di::kInputLost || hr == di::kNotAcquired) {
-            if (reacquires == kReacquiresPerRead || failed(s.di.acquire(device))) return;
+            if (reacquires == kReacquiresPerRead || failed(s.di.acquire(device))) return false;
             continue;
         }
         if (hr == di::kInvalidArg) {
@@ -60,8 +62,26 @@ void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sin
         } else if (hr == di::kPending) {
             diag("Pending\n");
         }
-        return;
+        return false;
     }
+}
+
+void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
+    MouseState state{};
+    if (!readState(s, device, state)) return;
+    const bool changed = hasNewState(s.model.slots[slot], state);
+    processSample(s.model, slot, state, sink);
+    if (!changed || s.os.resetEvent == nullptr || s.events[slot] == nullptr || isTerminated(s)) return;
+    // The event is cleared only for a mouse that had news, as that is a kernel call on Windows,
+    // and only after the callbacks of its sample, so that what came in meanwhile costs no wake.
+    // What arrived between the read and the clearing is in a second read, handed on as a sample
+    // of its own: merging it would turn a press and a release into nothing. A failure there is
+    // left to the next wake, which reads again.
+    s.os.resetEvent(s.events[slot]);
+    MouseState again{};
+    if (failed(s.di.getDeviceState(device, kMouseStateSize, &again))) return;
+    // Nothing new is no sample: it would end a drag.
+    if (hasNewState(s.model.slots[slot], again)) processSample(s.model, slot, again, sink);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "window_binding.h"
 
+#include <atomic>
+
 #include "window_platform.h"
 
 namespace tarnix {
@@ -25,11 +27,23 @@ bool isHeavyweight(JNIEnv* env, jobject component) {
     return lightweight == JNI_FALSE;
 }
 
+// The process has one runtime, which does not change while it runs: its jawt, once found, is
+// found again without another load.
+JawtGetAwtFunction runtimeJawt(JNIEnv* env) {
+    static std::atomic<JawtGetAwtFunction> found{nullptr};
+    JawtGetAwtFunction getAwt = found.load(std::memory_order_acquire);
+    if (getAwt == nullptr) {
+        getAwt = findJawtGetAwt(env);
+        if (getAwt != nullptr) found.store(getAwt, std::memory_order_release);
+    }
+    return getAwt;
+}
+
 }  // namespace
 
 WindowHandle componentWindow(JNIEnv* env, jobject component) {
     if (component == nullptr || !isHeavyweight(env, component)) return 0;
-    const JawtGetAwtFunction getAwt = findJawtGetAwt();
+    const JawtGetAwtFunction getAwt = runtimeJawt(env);
     if (getAwt == nullptr) return 0;
     JAWT awt{};
     awt.version = JAWT_VERSION_1_3;

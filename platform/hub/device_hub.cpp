@@ -143,6 +143,7 @@ struct Hub::Device {
 struct Hub::State {
     std::vector<std::unique_ptr<Device>> devices;
     std::vector<Source> sources;
+    uint8_t held = 0;  // the buttons of all sources together
     bool holdChanged = false;
 
     Source& source(SourceId id) {
@@ -164,20 +165,11 @@ struct Hub::State {
                            [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
     }
 
-    // Events of the changed devices, for after the lock.
-    void collectEvents(std::vector<EventHandle>& toSet) {
-        toSet.clear();
-        for (auto& d : devices) {
-            if (d->changed && d->event != nullptr) toSet.push_back(d->event);
-            d->changed = false;
-        }
-    }
+
 };
 
 Hub::Hub(std::unique_ptr<Shell> shell, const PlatformServices& os)
-    : shell_(std::move(shell)), os_(os), state_(std::make_unique<State>()) {
-    setting_.reserve(kMaxSlots + 1);  // a batch allocates nothing
-}
+    : shell_(std::move(shell)), os_(os), state_(std::make_unique<State>()) {}
 
 Hub::~Hub() {
     if (started_) shell_->stop();
@@ -189,11 +181,14 @@ Hub::Batch::Batch(Hub& hub) : hub_(hub), lock_(hub.m_) {}
 
 Hub::Batch::~Batch() {
     State& st = *hub_.state_;
-    st.collectEvents(hub_.setting_);
+    // Set under the lock: the library closes a device's event only after releasing the device,
+    // which waits for the lock, so no event is set after it was closed.
+    for (auto& d : st.devices) {
+        if (d->changed && d->event != nullptr) hub_.os_.setEvent(d->event);
+        d->changed = false;
+    }
     const bool holdChanged = std::exchange(st.holdChanged, false);
-    // Set outside the lock: the pump that wakes reads at once.
     lock_.unlock();
-    for (EventHandle e : hub_.setting_) hub_.os_.setEvent(e);
     if (holdChanged) hub_.shell_->holdChanged();
 }
 
@@ -213,10 +208,15 @@ void Hub::Batch::report(SourceId id, const Report& r) {
     const uint8_t before = src.buttons;
     const uint8_t afterPress = static_cast<uint8_t>((before | r.pressed) & kAllButtons);
     const uint8_t afterRelease = static_cast<uint8_t>(afterPress & ~r.released & kAllButtons);
-    src.buttons = afterPress;
-    const uint8_t othersAndPress = st.allButtons();
-    src.buttons = afterRelease;
-    const uint8_t othersAndRelease = st.allButtons();
+    // The system mouse holds a button while any mouse does; most reports change no button.
+    uint8_t othersAndPress = st.held;
+    uint8_t othersAndRelease = st.held;
+    if (afterPress != before || afterRelease != before) {
+        src.buttons = afterPress;
+        othersAndPress = st.allButtons();
+        src.buttons = afterRelease;
+        othersAndRelease = st.held = st.allButtons();
+    }
     for (auto& d : st.devices) {
         if (!d->acquired) continue;
         if (d->system) {
@@ -254,6 +254,7 @@ void Hub::Batch::removed(SourceId id) {
     st.sources.erase(std::remove_if(st.sources.begin(), st.sources.end(),
                                     [id](const Source& s) { return s.id == id; }),
                      st.sources.end());
+    st.held = st.allButtons();
 }
 
 void Hub::Batch::foregroundLost() {
@@ -385,7 +386,7 @@ HResult Hub::acquire(InputDevice* device) {
         if (d->acquired) return kNoEffect;
         d->acquired = true;
         // Motion counts from here; the buttons are what the device holds now.
-        d->clearSamples(d->system ? state_->allButtons() : state_->source(d->source).buttons);
+        d->clearSamples(d->system ? state_->held : state_->source(d->source).buttons);
     }
     shell_->holdChanged();
     return di::kOk;
@@ -424,14 +425,14 @@ HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
     if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
     auto* d = reinterpret_cast<Device*>(device);
     Sample s;
-    EventHandle stillWaiting = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_);
         if (!state_->owns(d)) return di::kInvalidArg;
         if (!d->formatSet) return di::kNotInitialized;
         if (d->queued > 0 && (d->acquired || d->gone)) {
             s = d->pop();
-            if (d->queued > 0 || d->open.moved()) stillWaiting = d->event;
+            // The event stays set while samples wait, so that the pump comes back for them.
+            if ((d->queued > 0 || d->open.moved()) && d->event != nullptr) os_.setEvent(d->event);
         } else if (d->gone) {
             return di::kInputLost;
         } else if (!d->acquired) {
@@ -441,8 +442,6 @@ HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
             if (d->open.moved()) d->open.dx = d->open.dy = d->open.dz = 0;
         }
     }
-    // The event stays set while samples wait, so that the pump comes back for them.
-    if (stillWaiting != nullptr) os_.setEvent(stillWaiting);
     MouseState out{};
     out.lX = s.dx;
     out.lY = s.dy;

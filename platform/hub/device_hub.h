@@ -58,7 +58,8 @@ struct Hold {
 class Hub;
 
 // The input system around the hub. The hub never calls it with its lock held, and the shell never
-// calls the hub's device operations.
+// calls the hub's device operations. Events are set under the hub's lock, so setting one must not
+// wait for anything of the shell's.
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -139,7 +140,6 @@ private:
     const PlatformServices& os_;
     mutable std::mutex m_;
     std::unique_ptr<State> state_;
-    std::vector<EventHandle> setting_;  // the shell's thread, while a batch ends
     std::mutex startLock_;
     bool started_ = false;
 };

@@ -22,8 +22,19 @@ int64_t window(int mouse);
 void advanceClock(int64_t ms);
 bool awaitIdle(int64_t timeoutMs);
 
+// Whether the bound window is the foreground window; it starts true. Turning it false unacquires
+// every acquired device object and sets its event, as DirectInput does when the window loses the
+// foreground, and while it is false Acquire of a device that has a cooperative level fails with
+// DIERR_OTHERAPPHASPRIO. Turning it true acquires nothing by itself.
+void setForeground(bool foreground);
+
+// Tells a child window from a top-level one, for SetCooperativeLevel, which refuses a child with
+// E_HANDLE. Null: no window is a child.
+void setWindowInspector(bool (*isChildWindow)(WindowHandle));
+
 // For tests that run many cases in one process: forgets every mouse, device, event, failure and
-// count and sets the clock back to 0. No pump may be running.
+// count, sets the clock back to 0, the bound window back into the foreground and removes the
+// window inspector. No pump may be running.
 void reset();
 
 // Device objects and notification events that exist and are not yet released or closed.

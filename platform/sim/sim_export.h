@@ -11,3 +11,7 @@
 #endif
 
 extern "C" TARNIXSIM_EXPORT const tarnix::Platform* tarnixsimPlatform();
+
+// How libtarnixmouse tells the simulation which windows are child windows (null: none is), since
+// the simulation cannot tell a window's kind by itself.
+extern "C" TARNIXSIM_EXPORT void tarnixsimSetWindowInspector(bool (*isChildWindow)(tarnix::WindowHandle));

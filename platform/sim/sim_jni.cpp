@@ -13,6 +13,10 @@ extern "C" {
 
 TARNIXSIM_EXPORT const Platform* tarnixsimPlatform() { return &sim::platform(); }
 
+TARNIXSIM_EXPORT void tarnixsimSetWindowInspector(bool (*isChildWindow)(WindowHandle)) {
+    sim::setWindowInspector(isChildWindow);
+}
+
 JNIEXPORT jint JNICALL SIM_NATIVE(plugIn)(JNIEnv*, jclass) { return sim::plugIn(); }
 
 JNIEXPORT void JNICALL SIM_NATIVE(unplug)(JNIEnv*, jclass, jint mouse) { sim::unplug(mouse); }
@@ -53,6 +57,10 @@ JNIEXPORT void JNICALL SIM_NATIVE(advanceClock)(JNIEnv*, jclass, jlong ms) {
 
 JNIEXPORT jboolean JNICALL SIM_NATIVE(awaitIdle)(JNIEnv*, jclass, jlong timeoutMs) {
     return sim::awaitIdle(timeoutMs) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL SIM_NATIVE(setForeground)(JNIEnv*, jclass, jboolean foreground) {
+    sim::setForeground(foreground != JNI_FALSE);
 }
 
 }  // extern "C"

@@ -5,63 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "../../model/mouse_model.h"
 #include "sim.h"
 
-// The opaque handle types of the operation tables are the simulation's own objects here.
-namespace tarnix {
-
-struct Event {
-    EventPurpose purpose;
-    std::atomic<bool> set{false};  // cleared without the world's lock by a reset
-    bool closed = false;
-};
-
-struct InputDevice {
-    int mouse;
-    bool released = false;
-    bool formatSet = false;
-    bool acquired = false;
-    int32_t dx = 0, dy = 0, dz = 0;
-    Event* event = nullptr;
-};
-
-struct InputInterface {
-    bool released = false;
-};
-
-}  // namespace tarnix
+// How the world is shared. The control calls that drive mice (move, setButtons) and the reads of
+// the pump meet only in the device they both touch: motion sits behind a lock of that device,
+// and a read that finds no motion waiting takes no lock and writes nothing but its count. The
+// world's lock guards only what comes and goes (mice, devices, events, interfaces). The pump's
+// wait sleeps on a lock and condition of its own, and a setter goes near them only when the pump
+// said that it sleeps.
 
 namespace tarnix::sim {
-
 namespace {
 
-struct Failure {
-    HResult hresult = 0;
-    int32_t remaining = 0;  // -1: every call
-};
-
-struct Mouse {
-    bool plugged = true;
-    uint32_t buttons = 0;
-    int64_t window = 0;
-};
-
 // The operations that are counted and can be made to fail, by the names the control class uses.
+// SetEvent, ResetEvent and Wait are kernel calls on Windows; WaitSleep and LockWait are the
+// simulation's own: waits that had to sleep, and locks of the simulation found taken.
 enum Op { DirectInput8Create, EnumDevices, CreateDevice, SetDataFormat, SetCooperativeLevel,
           SetEventNotification, Acquire, Unacquire, Release, GetDeviceState, CreateEvent,
-          CloseHandle, kOps };
+          CloseHandle, SetEvent, ResetEvent, Wait, WaitSleep, LockWait, kOps };
 constexpr const char* kOpNames[kOps] = {
     "DirectInput8Create", "EnumDevices", "CreateDevice", "SetDataFormat", "SetCooperativeLevel",
     "SetEventNotification", "Acquire", "Unacquire", "Release", "GetDeviceState", "CreateEvent",
-    "CloseHandle"};
+    "CloseHandle", "SetEvent", "ResetEvent", "Wait", "WaitSleep", "LockWait"};
 
 int opIndex(const char* name) {
     for (int i = 0; i < kOps; ++i) {
@@ -70,50 +41,189 @@ int opIndex(const char* name) {
     return -1;
 }
 
-// Counts and failures of one mouse's devices, or of the whole system (mouse -1).
+struct Failure {
+    std::atomic<HResult> hresult{0};
+    std::atomic<int32_t> remaining{0};  // -1: every call
+};
+
+// Counts and failures of one mouse's devices, or of the whole system (mouse -1). The counts are
+// written by the calling thread only; apart from the failures, which the control class writes.
 struct Ledger {
-    int32_t calls[kOps] = {};
-    Failure failures[kOps] = {};
+    alignas(64) std::atomic<int32_t> calls[kOps] = {};
+    alignas(64) Failure failures[kOps];
+
+    void count(Op op) { calls[op].fetch_add(1, std::memory_order_relaxed); }
 
     // Counts the call and answers the result of an injected failure, if one is due.
     std::optional<HResult> enter(Op op) {
-        ++calls[op];
+        count(op);
         Failure& f = failures[op];
-        if (f.remaining == 0) return std::nullopt;
-        if (f.remaining > 0) --f.remaining;
-        return f.hresult;
+        int32_t r = f.remaining.load(std::memory_order_acquire);
+        while (r != 0) {
+            if (r < 0 || f.remaining.compare_exchange_weak(r, r - 1, std::memory_order_acq_rel)) {
+                return f.hresult.load(std::memory_order_relaxed);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void inject(Op op, HResult hresult, int32_t times) {
+        Failure& f = failures[op];
+        f.remaining.store(0, std::memory_order_relaxed);
+        f.hresult.store(hresult, std::memory_order_relaxed);
+        f.remaining.store(times, std::memory_order_release);
+    }
+};
+
+Ledger& systemLedger();
+
+// A lock of the simulation that counts how often it was found taken.
+class CountedLock {
+public:
+    void lock() {
+        if (m_.try_lock()) return;
+        systemLedger().count(Op::LockWait);
+        m_.lock();
+    }
+    void unlock() { m_.unlock(); }
+
+private:
+    std::mutex m_;
+};
+
+struct Mouse;
+
+}  // namespace
+}  // namespace tarnix::sim
+
+// The opaque handle types of the operation tables are the simulation's own objects here.
+namespace tarnix {
+
+struct Event {
+    EventPurpose purpose = EventPurpose::Notification;
+    std::atomic<bool> set{false};
+    std::atomic<bool> closed{false};
+};
+
+struct InputDevice {
+    sim::Mouse* mouse = nullptr;
+    std::atomic<bool> released{false};
+    std::atomic<bool> formatSet{false};
+    std::atomic<bool> cooperative{false};  // has a cooperative level, so the foreground rules hold
+    std::atomic<Event*> event{nullptr};
+    // The driver's side: written by the mouse's moves, taken by reads.
+    alignas(64) sim::CountedLock lock;
+    std::atomic<bool> acquired{false};  // changed under lock
+    std::atomic<bool> pending{false};   // motion waits; set under lock
+    int32_t dx = 0, dy = 0, dz = 0;     // under lock
+};
+
+struct InputInterface {
+    std::atomic<bool> released{false};
+};
+
+}  // namespace tarnix
+
+namespace tarnix::sim {
+namespace {
+
+struct Mouse {
+    explicit Mouse(int id) : id(id) {}
+    const int id;
+    std::atomic<bool> plugged{true};
+    std::atomic<uint32_t> buttons{0};
+    std::atomic<int64_t> window{0};
+    Ledger ledger;
+    CountedLock devicesLock;
+    std::vector<InputDevice*> devices;  // not released; under devicesLock
+};
+
+// Mice by id, found without a lock: a control call that moves a mouse never waits for the world.
+class MouseTable {
+public:
+    static constexpr int kChunk = 1024;
+    static constexpr int kChunks = 64;
+
+    Mouse* find(int id) const {
+        if (id < 0 || id >= count_.load(std::memory_order_acquire)) return nullptr;
+        return chunks_[id / kChunk].load(std::memory_order_acquire)[id % kChunk].load(
+            std::memory_order_acquire);
+    }
+    int count() const { return count_.load(std::memory_order_acquire); }
+
+    // Under the world's lock.
+    int add() {
+        const int id = count_.load(std::memory_order_relaxed);
+        if (id == kChunk * kChunks) misuse("more mice plugged in than the simulation holds");
+        if (id % kChunk == 0) {
+            owned_chunks_.push_back(std::make_unique<std::atomic<Mouse*>[]>(kChunk));
+            chunks_[id / kChunk].store(owned_chunks_.back().get(), std::memory_order_release);
+        }
+        owned_.push_back(std::make_unique<Mouse>(id));
+        chunks_[id / kChunk].load(std::memory_order_relaxed)[id % kChunk].store(
+            owned_.back().get(), std::memory_order_release);
+        count_.store(id + 1, std::memory_order_release);
+        return id;
+    }
+
+    // Under the world's lock, with no other thread inside.
+    void clear() {
+        count_.store(0, std::memory_order_release);
+        for (auto& c : chunks_) c.store(nullptr, std::memory_order_relaxed);
+        owned_.clear();
+        owned_chunks_.clear();
+    }
+
+    [[noreturn]] static void misuse(const char* what) {
+        std::fprintf(stderr, "simulated input: %s\n", what);
+        std::fflush(stderr);
+        std::abort();
+    }
+
+private:
+    std::atomic<int> count_{0};
+    std::atomic<std::atomic<Mouse*>*> chunks_[kChunks] = {};
+    std::vector<std::unique_ptr<std::atomic<Mouse*>[]>> owned_chunks_;
+    std::vector<std::unique_ptr<Mouse>> owned_;
+};
+
+// The pump's wait and what awaitIdle learns of it.
+struct Waiter {
+    std::mutex m;
+    std::condition_variable wake;  // the pump sleeps on it
+    std::condition_variable idle;  // awaitIdle sleeps on it
+    std::atomic<int32_t> sleepers{0};
+    // Under m:
+    bool pumpRunning = false;
+    bool blocked = false;  // the pump sleeps in its wait
+    int idleWatchers = 0;
+    std::vector<Event*> waitSet;
+
+    bool anySet() const {
+        return std::any_of(waitSet.begin(), waitSet.end(), [](Event* e) { return e->set.load(); });
     }
 };
 
 struct World {
-    std::mutex m;
-    std::condition_variable changed;
-    std::vector<Mouse> mice;
-    std::vector<Ledger> ledgers;  // one per mouse
-    Ledger system;
+    std::mutex m;  // guards what comes and goes, below
+    MouseTable mice;
     std::vector<std::unique_ptr<InputDevice>> devices;
     std::vector<std::unique_ptr<Event>> events;
     std::vector<std::unique_ptr<InputInterface>> interfaces;
-    int64_t clock = 0;
 
-    bool pumpRunning = false;
-    bool pumpWaiting = false;
-    std::vector<Event*> waitSet;
+    Ledger system;
+    Waiter waiter;
+    std::atomic<int64_t> clock{0};
+    std::atomic<bool> foreground{true};
+    std::atomic<bool (*)(WindowHandle)> isChildWindow{nullptr};
 
-    Mouse* mouse(int id) { return id >= 0 && id < int(mice.size()) ? &mice[id] : nullptr; }
-    Ledger* ledger(int id) {
-        if (id == -1) return &system;
-        return id >= 0 && id < int(ledgers.size()) ? &ledgers[id] : nullptr;
-    }
-    bool anySet(const std::vector<Event*>& set) const {
-        return std::any_of(set.begin(), set.end(), [](Event* e) { return e->set.load(); });
-    }
     // Without a running pump, idle means that no change is left for one to take in: a pump that
-    // is about to start is waited for, and after the release every event is closed.
+    // is about to start is waited for, and after the release every event is closed. Under m and
+    // waiter.m.
     bool idle() const {
-        if (pumpRunning) return pumpWaiting && !anySet(waitSet);
+        if (waiter.pumpRunning) return waiter.blocked && !waiter.anySet();
         return std::none_of(events.begin(), events.end(), [](const std::unique_ptr<Event>& e) {
-            return e->purpose == EventPurpose::Notification && !e->closed && e->set;
+            return e->purpose == EventPurpose::Notification && !e->closed.load() && e->set.load();
         });
     }
 };
@@ -123,35 +233,59 @@ World& world() {
     return *w;
 }
 
-[[noreturn]] void misuse(const char* what) {
-    std::fprintf(stderr, "simulated input: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
+Ledger& systemLedger() { return world().system; }
+
+[[noreturn]] void misuse(const char* what) { MouseTable::misuse(what); }
+
+void notifyIdleWatchers(Waiter& waiter) {
+    if (waiter.idleWatchers > 0) waiter.idle.notify_all();
 }
 
-void signal(World& w, Event* e) {
+// Sets an event that is not set, and wakes the pump only if it sleeps. The order of the event's
+// store and the load of the sleepers pairs with the wait's: one of them sees the other.
+void signal(Event* e) {
     if (e == nullptr) return;
-    if (e->closed) misuse("a device sets an event that was closed");
-    e->set = true;
-    w.changed.notify_all();
+    if (e->closed.load(std::memory_order_relaxed)) misuse("a device sets an event that was closed");
+    if (e->set.load(std::memory_order_seq_cst)) return;
+    if (e->set.exchange(true, std::memory_order_seq_cst)) return;
+    World& w = world();
+    w.system.count(Op::SetEvent);
+    if (w.waiter.sleepers.load(std::memory_order_seq_cst) == 0) return;
+    std::lock_guard<std::mutex> lock(w.waiter.m);
+    w.waiter.wake.notify_all();
 }
 
-void touchDevices(World& w, int mouse, int32_t dx, int32_t dy, int32_t dz) {
-    for (auto& d : w.devices) {
-        if (d->mouse != mouse || d->released || !d->acquired) continue;
-        d->dx = static_cast<int32_t>(static_cast<uint32_t>(d->dx) + static_cast<uint32_t>(dx));
-        d->dy = static_cast<int32_t>(static_cast<uint32_t>(d->dy) + static_cast<uint32_t>(dy));
-        d->dz = static_cast<int32_t>(static_cast<uint32_t>(d->dz) + static_cast<uint32_t>(dz));
-        signal(w, d->event);
+// Adds motion to every acquired device object of the mouse and sets their events. A move's three
+// axes are added under the device's lock, so no read takes half of one.
+void touchDevices(Mouse& mouse, int32_t dx, int32_t dy, int32_t dz) {
+    std::lock_guard<CountedLock> devices(mouse.devicesLock);
+    for (InputDevice* d : mouse.devices) {
+        {
+            std::lock_guard<CountedLock> lock(d->lock);
+            if (!d->acquired.load(std::memory_order_relaxed)) continue;
+            d->dx = static_cast<int32_t>(static_cast<uint32_t>(d->dx) + static_cast<uint32_t>(dx));
+            d->dy = static_cast<int32_t>(static_cast<uint32_t>(d->dy) + static_cast<uint32_t>(dy));
+            d->dz = static_cast<int32_t>(static_cast<uint32_t>(d->dz) + static_cast<uint32_t>(dz));
+            if ((dx | dy | dz) != 0 && !d->pending.load(std::memory_order_relaxed)) {
+                d->pending.store(true, std::memory_order_seq_cst);
+            }
+        }
+        signal(d->event.load(std::memory_order_acquire));
     }
+}
+
+// Unacquires a device object; answers whether it was acquired.
+bool unacquireDevice(InputDevice* d) {
+    std::lock_guard<CountedLock> lock(d->lock);
+    return d->acquired.exchange(false, std::memory_order_relaxed);
 }
 
 // Every device operation starts here: checks that the object is alive, counts the call and
 // answers an injected failure, if one is due.
-std::optional<HResult> enterDevice(World& w, InputDevice* d, Op op) {
+std::optional<HResult> enterDevice(InputDevice* d, Op op) {
     if (d == nullptr) misuse("a device operation on no device");
-    if (d->released) misuse("a device operation on a released device");
-    return w.ledgers[d->mouse].enter(op);
+    if (d->released.load(std::memory_order_relaxed)) misuse("a device operation on a released device");
+    return d->mouse->ledger.enter(op);
 }
 
 // --- DirectInput 8 operations -------------------------------------------------------------------
@@ -179,8 +313,8 @@ HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback
         if (devType != kDevTypeMouse || flags != kEnumAttachedOnly || callback == nullptr) {
             return di::kInvalidArg;
         }
-        for (int id = 0; id < int(w.mice.size()); ++id) {
-            if (w.mice[id].plugged) attached.push_back(id);
+        for (int id = 0; id < w.mice.count(); ++id) {
+            if (w.mice.find(id)->plugged) attached.push_back(id);
         }
     }
     // DirectInput calls back on the enumerating thread, and the callback calls in again.
@@ -199,13 +333,16 @@ HResult createDevice(InputInterface* input, const Guid& instance, InputDevice** 
     if (input == nullptr || input->released) misuse("CreateDevice on a released interface");
     if (out == nullptr) return di::kInvalidArg;
     *out = nullptr;
-    const int id = static_cast<int>(instance.data1);
-    Mouse* mouse = w.mouse(id);
+    Mouse* mouse = w.mice.find(static_cast<int>(instance.data1));
     if (mouse == nullptr) return di::kDeviceNotReg;
-    if (auto hr = w.ledgers[id].enter(Op::CreateDevice)) return *hr;
+    if (auto hr = mouse->ledger.enter(Op::CreateDevice)) return *hr;
     if (!mouse->plugged) return di::kDeviceNotReg;
     auto device = std::make_unique<InputDevice>();
-    device->mouse = id;
+    device->mouse = mouse;
+    {
+        std::lock_guard<CountedLock> devices(mouse->devicesLock);
+        mouse->devices.push_back(device.get());
+    }
     w.devices.push_back(std::move(device));
     *out = w.devices.back().get();
     return di::kOk;
@@ -220,81 +357,84 @@ HResult releaseInterface(InputInterface* input) {
 }
 
 HResult setDataFormat(InputDevice* d) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::SetDataFormat)) return *hr;
+    if (auto hr = enterDevice(d, Op::SetDataFormat)) return *hr;
     if (d->acquired) return di::kAcquired;
     d->formatSet = true;
     return di::kOk;
 }
 
 HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::SetCooperativeLevel)) return *hr;
+    if (auto hr = enterDevice(d, Op::SetCooperativeLevel)) return *hr;
+    if (d->acquired) return di::kAcquired;
     if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
-    w.mice[d->mouse].window = static_cast<int64_t>(window);
+    auto isChild = world().isChildWindow.load(std::memory_order_acquire);
+    if (isChild != nullptr && isChild(window)) return di::kHandle;
+    d->mouse->window = static_cast<int64_t>(window);
+    d->cooperative = true;
     return di::kOk;
 }
 
 HResult setEventNotification(InputDevice* d, EventHandle event) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::SetEventNotification)) return *hr;
+    if (auto hr = enterDevice(d, Op::SetEventNotification)) return *hr;
     if (d->acquired) return di::kAcquired;
     if (event != nullptr && event->closed) misuse("SetEventNotification with a closed event");
-    d->event = event;
+    d->event.store(event, std::memory_order_release);
     return di::kOk;
 }
 
 HResult acquire(InputDevice* d) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::Acquire)) return *hr;
-    if (!w.mice[d->mouse].plugged) return di::kUnplugged;
+    if (auto hr = enterDevice(d, Op::Acquire)) return *hr;
+    if (!d->mouse->plugged) return di::kUnplugged;
     if (!d->formatSet) return di::kInvalidArg;
-    if (!d->acquired) {
-        d->acquired = true;
+    if (d->cooperative && !world().foreground) return di::kOtherAppHasPrio;
+    std::lock_guard<CountedLock> lock(d->lock);
+    if (!d->acquired.load(std::memory_order_relaxed)) {
         d->dx = d->dy = d->dz = 0;
+        d->pending.store(false, std::memory_order_relaxed);
+        d->acquired.store(true, std::memory_order_relaxed);
     }
     return di::kOk;
 }
 
 HResult unacquire(InputDevice* d) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::Unacquire)) return *hr;
-    const bool was = d->acquired;
-    d->acquired = false;
-    return was ? di::kOk : 1;  // DI_NOEFFECT
+    if (auto hr = enterDevice(d, Op::Unacquire)) return *hr;
+    return unacquireDevice(d) ? di::kOk : 1;  // DI_NOEFFECT
 }
 
 HResult release(InputDevice* d) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::Release)) return *hr;
+    if (auto hr = enterDevice(d, Op::Release)) return *hr;
+    {
+        // Off the mouse's list first, so that no move reaches it any more.
+        std::lock_guard<CountedLock> devices(d->mouse->devicesLock);
+        auto& list = d->mouse->devices;
+        list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    }
+    unacquireDevice(d);
+    d->event.store(nullptr, std::memory_order_relaxed);
     d->released = true;
-    d->acquired = false;
-    d->event = nullptr;
     return di::kOk;
 }
 
 HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    if (auto hr = enterDevice(w, d, Op::GetDeviceState)) return *hr;
+    if (auto hr = enterDevice(d, Op::GetDeviceState)) return *hr;
     if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
-    if (!d->formatSet) return di::kNotInitialized;
-    if (!w.mice[d->mouse].plugged) return di::kInputLost;
-    if (!d->acquired) return di::kNotAcquired;
+    if (!d->formatSet.load(std::memory_order_relaxed)) return di::kNotInitialized;
+    if (!d->mouse->plugged.load(std::memory_order_relaxed)) return di::kInputLost;
     MouseState s{};
-    s.lX = d->dx;
-    s.lY = d->dy;
-    s.lZ = d->dz;
-    const uint32_t buttons = w.mice[d->mouse].buttons;
+    if (d->pending.load(std::memory_order_seq_cst)) {
+        std::lock_guard<CountedLock> lock(d->lock);
+        if (!d->acquired.load(std::memory_order_relaxed)) return di::kNotAcquired;
+        s.lX = d->dx;
+        s.lY = d->dy;
+        s.lZ = d->dz;
+        d->dx = d->dy = d->dz = 0;
+        d->pending.store(false, std::memory_order_relaxed);
+    } else if (!d->acquired.load(std::memory_order_acquire)) {
+        return di::kNotAcquired;
+    }
+    const uint32_t buttons = d->mouse->buttons.load(std::memory_order_acquire);
     for (int k = 0; k < 4; ++k) s.rgbButtons[k] = (buttons >> k) & 1u ? 0x80 : 0;
     std::memcpy(state, &s, sizeof s);
-    d->dx = d->dy = d->dz = 0;
     return di::kOk;
 }
 
@@ -310,57 +450,67 @@ EventHandle createEvent(EventPurpose purpose) {
 }
 
 void setEvent(EventHandle e) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    signal(w, e);
+    if (e == nullptr) misuse("a set of no event");
+    signal(e);
 }
 
 void closeEvent(EventHandle e) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
+    std::lock_guard<std::mutex> waiting(w.waiter.m);
     if (e == nullptr || e->closed) misuse("an event closed twice");
-    if (w.pumpWaiting && std::find(w.waitSet.begin(), w.waitSet.end(), e) != w.waitSet.end()) {
+    if (w.waiter.blocked &&
+        std::find(w.waiter.waitSet.begin(), w.waiter.waitSet.end(), e) != w.waiter.waitSet.end()) {
         misuse("an event closed while the pump waits on it");
     }
-    if (e->purpose == EventPurpose::Notification) ++w.system.calls[Op::CloseHandle];
+    if (e->purpose == EventPurpose::Notification) w.system.count(Op::CloseHandle);
     e->closed = true;
-    w.changed.notify_all();
+    notifyIdleWatchers(w.waiter);
+}
+
+// Takes the first set event of the handles, as the auto-reset of a wait does.
+uint32_t takeSet(uint32_t count, const EventHandle* handles) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Event* e = handles[i];
+        if (e->set.load(std::memory_order_seq_cst) && e->set.exchange(false, std::memory_order_seq_cst)) {
+            return i;
+        }
+    }
+    return kWaitFailed;
 }
 
 uint32_t waitForAny(uint32_t count, const EventHandle* handles) {
     World& w = world();
-    std::unique_lock<std::mutex> lock(w.m);
-    w.waitSet.assign(handles, handles + count);
-    for (Event* e : w.waitSet) {
-        if (e == nullptr || e->closed) misuse("a wait on a closed event");
+    w.system.count(Op::Wait);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (handles[i] == nullptr || handles[i]->closed) misuse("a wait on a closed event");
     }
-    w.pumpWaiting = true;
-    w.changed.notify_all();
-    for (;;) {
-        for (uint32_t i = 0; i < count; ++i) {
-            if (w.waitSet[i]->set) {
-                w.waitSet[i]->set = false;  // auto-reset
-                w.pumpWaiting = false;
-                w.changed.notify_all();
-                return i;
-            }
-        }
-        w.changed.wait(lock);
+    uint32_t r = takeSet(count, handles);
+    if (r != kWaitFailed) return r;
+
+    Waiter& waiter = w.waiter;
+    std::unique_lock<std::mutex> lock(waiter.m);
+    waiter.waitSet.assign(handles, handles + count);
+    waiter.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while ((r = takeSet(count, handles)) == kWaitFailed) {
+        waiter.blocked = true;
+        notifyIdleWatchers(waiter);
+        w.system.count(Op::WaitSleep);
+        waiter.wake.wait(lock);
+        waiter.blocked = false;
     }
+    waiter.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    return r;
 }
 
-int64_t clockMs() {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    return w.clock;
-}
+int64_t clockMs() { return world().clock.load(std::memory_order_acquire); }
 
 void pumpRunning(bool running) {
     World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    w.pumpRunning = running;
-    if (!running) w.waitSet.clear();
-    w.changed.notify_all();
+    std::lock_guard<std::mutex> lock(w.waiter.m);
+    w.waiter.pumpRunning = running;
+    if (!running) w.waiter.waitSet.clear();
+    notifyIdleWatchers(w.waiter);
 }
 
 const DirectInput8 kDirectInput8 = {
@@ -368,11 +518,11 @@ const DirectInput8 kDirectInput8 = {
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
 };
 
-// Only ever clears: a wait needs no word of it, so it can go without the world's lock, as the
-// pump resets an event before every read.
+// Only ever clears: a wait needs no word of it.
 void resetEvent(EventHandle e) {
     if (e == nullptr) misuse("a reset of no event");
-    e->set.store(false);
+    world().system.count(Op::ResetEvent);
+    e->set.store(false, std::memory_order_seq_cst);
 }
 
 const PlatformServices kServices = {
@@ -388,93 +538,130 @@ const Platform& platform() { return kPlatform; }
 int plugIn() {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    w.mice.emplace_back();
-    w.ledgers.emplace_back();
-    return int(w.mice.size()) - 1;
+    const int id = w.mice.add();
+    return id;
 }
 
 void unplug(int id) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    Mouse* mouse = w.mouse(id);
+    Mouse* mouse = world().mice.find(id);
     if (mouse == nullptr) return;
     mouse->plugged = false;
-    for (auto& d : w.devices) {
-        if (d->mouse == id) d->acquired = false;
-    }
+    std::lock_guard<CountedLock> devices(mouse->devicesLock);
+    for (InputDevice* d : mouse->devices) unacquireDevice(d);
 }
 
 void move(int id, int32_t dx, int32_t dy, int32_t dz) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    Mouse* mouse = w.mouse(id);
-    if (mouse == nullptr || !mouse->plugged) return;
-    touchDevices(w, id, dx, dy, dz);
+    Mouse* mouse = world().mice.find(id);
+    if (mouse == nullptr || !mouse->plugged.load(std::memory_order_relaxed)) return;
+    touchDevices(*mouse, dx, dy, dz);
 }
 
 void setButtons(int id, int32_t mask) {
+    Mouse* mouse = world().mice.find(id);
+    if (mouse == nullptr || !mouse->plugged.load(std::memory_order_relaxed)) return;
+    const uint32_t buttons = static_cast<uint32_t>(mask) & 0xFu;
+    if (mouse->buttons.load(std::memory_order_relaxed) != buttons) {
+        mouse->buttons.store(buttons, std::memory_order_release);
+    }
+    touchDevices(*mouse, 0, 0, 0);
+}
+
+void setForeground(bool foreground) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    Mouse* mouse = w.mouse(id);
-    if (mouse == nullptr || !mouse->plugged) return;
-    mouse->buttons = static_cast<uint32_t>(mask) & 0xFu;
-    touchDevices(w, id, 0, 0, 0);
+    w.foreground = foreground;
+    if (foreground) return;
+    // As DirectInput does when the window loses the foreground: every acquired object is
+    // unacquired and told so through its event, so that a waiting reader finds out at once.
+    for (auto& d : w.devices) {
+        if (d->released) continue;
+        if (unacquireDevice(d.get())) signal(d->event.load(std::memory_order_acquire));
+    }
+}
+
+void setWindowInspector(bool (*isChildWindow)(WindowHandle)) {
+    world().isChildWindow.store(isChildWindow, std::memory_order_release);
 }
 
 void fail(int id, const char* operation, HResult hresult, int32_t times) {
     if (operation == nullptr) return;
     World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    Ledger* ledger = w.ledger(id);
-    if (ledger == nullptr) return;
+    Ledger* ledger = &w.system;
+    if (id != -1) {
+        Mouse* mouse = w.mice.find(id);
+        if (mouse == nullptr) return;
+        ledger = &mouse->ledger;
+    }
     const int op = opIndex(operation);
-    if (op >= 0) ledger->failures[op] = Failure{hresult, times};
+    if (op >= 0) ledger->inject(static_cast<Op>(op), hresult, times);
 }
 
 int32_t calls(int id, const char* operation) {
     if (operation == nullptr) return 0;
     World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    Ledger* ledger = w.ledger(id);
-    if (ledger == nullptr) return 0;
+    const Ledger* ledger = &w.system;
+    if (id != -1) {
+        const Mouse* mouse = w.mice.find(id);
+        if (mouse == nullptr) return 0;
+        ledger = &mouse->ledger;
+    }
     const int op = opIndex(operation);
-    return op < 0 ? 0 : ledger->calls[op];
+    return op < 0 ? 0 : ledger->calls[op].load(std::memory_order_relaxed);
 }
 
 int64_t window(int id) {
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    Mouse* mouse = w.mouse(id);
-    return mouse == nullptr ? 0 : mouse->window;
+    const Mouse* mouse = world().mice.find(id);
+    return mouse == nullptr ? 0 : mouse->window.load();
 }
 
 void advanceClock(int64_t ms) {
     if (ms <= 0) return;  // the clock never runs backwards
-    World& w = world();
-    std::lock_guard<std::mutex> lock(w.m);
-    w.clock += ms;
+    world().clock.fetch_add(ms, std::memory_order_acq_rel);
 }
 
 bool awaitIdle(int64_t timeoutMs) {
     World& w = world();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
     std::unique_lock<std::mutex> lock(w.m);
-    return w.changed.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0)),
-                              [&w] { return w.idle(); });
+    std::unique_lock<std::mutex> waiting(w.waiter.m);
+    ++w.waiter.idleWatchers;
+    bool idle = w.idle();
+    while (!idle) {
+        // Registered as a watcher and checked under the waiter's lock: a pump that goes to sleep
+        // after the check notifies this wait.
+        lock.unlock();
+        const bool timedOut = w.waiter.idle.wait_until(waiting, deadline) == std::cv_status::timeout;
+        waiting.unlock();
+        lock.lock();
+        waiting.lock();
+        idle = w.idle();
+        if (timedOut) break;
+    }
+    --w.waiter.idleWatchers;
+    return idle;
 }
 
 void reset() {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.m);
-    if (w.pumpRunning) misuse("reset while a pump runs");
+    {
+        std::lock_guard<std::mutex> waiting(w.waiter.m);
+        if (w.waiter.pumpRunning) misuse("reset while a pump runs");
+        w.waiter.blocked = false;
+        w.waiter.waitSet.clear();
+    }
     w.mice.clear();
-    w.ledgers.clear();
-    w.system = Ledger{};
     w.devices.clear();
     w.events.clear();
     w.interfaces.clear();
+    for (int op = 0; op < kOps; ++op) {
+        w.system.calls[op].store(0, std::memory_order_relaxed);
+        w.system.inject(static_cast<Op>(op), 0, 0);
+    }
     w.clock = 0;
-    w.pumpWaiting = false;
-    w.waitSet.clear();
+    w.foreground = true;
+    w.isChildWindow = nullptr;
 }
 
 int liveDevices() {

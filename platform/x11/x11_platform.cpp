@@ -6,6 +6,7 @@
 
 #include "../../jni/input_choice.h"
 #include "../posix/posix_events.h"
+#include "x11_window_kind.h"
 #include "x11_xinput2.h"
 
 namespace tarnix {
@@ -23,9 +24,15 @@ const Platform* loadedSimulation() {
     void* sim = dlopen("libtarnixsim.so", RTLD_NOW | RTLD_NOLOAD);
     if (sim == nullptr) return nullptr;
     using PlatformFunction = const Platform* (*)();
+    using InspectorFunction = void (*)(bool (*)(WindowHandle));
     const auto platform = reinterpret_cast<PlatformFunction>(dlsym(sim, "tarnixsimPlatform"));
+    const auto setInspector =
+        reinterpret_cast<InspectorFunction>(dlsym(sim, "tarnixsimSetWindowInspector"));
+    if (platform == nullptr || setInspector == nullptr) return nullptr;
+    // The simulation refuses child windows as DirectInput does; it learns them from the X server.
+    setInspector(x11IsChildWindow);
     // The reference taken here keeps the world loaded for as long as this library is.
-    return platform != nullptr ? platform() : nullptr;
+    return platform();
 }
 
 const Platform* xinput2(const LoadProperties& properties) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "input_fixture.h"
 
@@ -23,24 +24,106 @@ TEST_F(EventPump, DeliversTheRoadOfOneEvent) {
 TEST_F(EventPump, EveryWakeReadsEveryVisibleMouseInSlotOrder) {
     ASSERT_EQ(init(3), 2);
     startPump();
-    // Hold the pump in the callback of a press of slot 2 while both mice move, so that the next
-    // wake finds both changed.
+    // Hold the pump in the callback of a press of slot 1 while both mice move: the wake that is
+    // under way takes in both, slot 1 (its second read) before slot 2.
     Gate gate;
     sink.onEvent = [&] {
         sink.onEvent = nullptr;
         gate.waitOpen();
     };
-    sim::setButtons(2, 1);
+    sim::setButtons(1, 1);
     gate.awaitEntered();
     sim::move(2, 7, 0, 0);
     sim::move(1, 0, 5, 0);
     gate.open();
     idle();
-    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_PRESSED, PRIMARY_BUTTON, 0, 0, 0, 0, 1),
-                                  event(MOUSE_MOVED, 0, 0, 5, 0, 0, 0),
-                                  event(MOUSE_DRAGGED, PRIMARY_BUTTON, 7, 0, 0, 0, 1)}));
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_PRESSED, PRIMARY_BUTTON, 0, 0, 0, 0, 0),
+                                  event(MOUSE_DRAGGED, PRIMARY_BUTTON, 0, 5, 0, 0, 0),
+                                  event(MOUSE_MOVED, 0, 7, 0, 0, 0, 1)}));
     EXPECT_EQ(sim::calls(1, "GetDeviceState"), sim::calls(2, "GetDeviceState"));
     EXPECT_EQ(sim::calls(0, "GetDeviceState"), 0);
+}
+
+// A mouse whose read had news is cleared and read once more; that second reading is a sample
+// of its own, so what lands between the read and the clearing is neither lost nor merged.
+struct SecondReadCase {
+    const char* name;
+    std::function<void()> before;       // while the pump sleeps
+    std::function<void()> trigger;      // wakes the pump
+    std::function<void()> afterRead;    // right after the pump's first read of the wake
+    Calls expected;
+};
+
+class EventPumpSecondRead : public InputFixture,
+                            public ::testing::WithParamInterface<SecondReadCase> {};
+
+TEST_P(EventPumpSecondRead, IsASampleOfItsOwn) {
+    const SecondReadCase& c = GetParam();
+    ASSERT_EQ(init(2), 1);
+    startPump();
+    if (c.before) {
+        c.before();
+        idle();
+        sink.take();
+    }
+    afterNextRead() = c.afterRead;
+    c.trigger();
+    idle();
+    EXPECT_EQ(sink.take(), c.expected) << c.name;
+}
+
+const SecondReadCase kSecondReadCases[] = {
+    {"a press in the first read, the release in the second: a click", nullptr,
+     [] { sim::setButtons(1, 1); }, [] { sim::setButtons(1, 0); },
+     {event(MOUSE_PRESSED, PRIMARY_BUTTON, 0, 0, 0, 0, 0), event(MOUSE_RELEASED, PRIMARY_BUTTON, 0, 0, 0, 0, 0),
+      event(MOUSE_CLICKED, PRIMARY_BUTTON, 0, 0, 0, 1, 0)}},
+    {"motion between the read and the clearing is not lost", nullptr,
+     [] { sim::move(1, 2, 0, 0); }, [] { sim::move(1, 5, 0, 0); },
+     {event(MOUSE_MOVED, 0, 2, 0, 0, 0, 0), event(MOUSE_MOVED, 0, 7, 0, 0, 0, 0)}},
+    {"an empty second read does not end a drag: motion with the release keeps drag order",
+     [] { sim::setButtons(1, 1); },
+     [] { sim::move(1, 3, 0, 0); },
+     // Runs after the first read, so the next reading is the empty second one; its changes come
+     // after that, for the next wake.
+     [] {
+         afterNextRead() = [] {
+             sim::move(1, 0, 4, 0);
+             sim::setButtons(1, 0);
+         };
+     },
+     {event(MOUSE_DRAGGED, PRIMARY_BUTTON, 3, 0, 0, 0, 0), event(MOUSE_MOVED, 0, 3, 4, 0, 0, 0),
+      event(MOUSE_RELEASED, PRIMARY_BUTTON, 3, 4, 0, 0, 0)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventPumpSecondRead, ::testing::ValuesIn(kSecondReadCases),
+                         [](const ::testing::TestParamInfo<SecondReadCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+// On Windows the wait and every clearing of an event are kernel calls: a wake costs the wait and
+// one clearing per mouse that had news, not one per mouse.
+TEST_F(EventPump, AWakeSpendsKernelCallsOnlyOnMiceThatChanged) {
+    ASSERT_EQ(init(kMaxSlots), kMaxSlots - 1);
+    startPump();
+    for (int changed : {1, 3, kMaxSlots - 1}) {
+        const int waits = sim::calls(-1, "Wait");
+        const int resets = sim::calls(-1, "ResetEvent");
+        // The wake by the first mouse is held in its callback while the others change, so that
+        // one wake finds them all.
+        Gate gate;
+        sink.onEvent = [&] {
+            sink.onEvent = nullptr;
+            gate.waitOpen();
+        };
+        sim::move(1, 1, 0, 0);
+        gate.awaitEntered();
+        for (int m = 2; m <= changed; ++m) sim::move(m, 1, 0, 0);
+        gate.open();
+        idle();
+        EXPECT_EQ(sink.take().size(), size_t(changed)) << changed << " mice changed";
+        EXPECT_EQ(sim::calls(-1, "Wait") - waits, 1) << changed << " mice changed";
+        EXPECT_EQ(sim::calls(-1, "ResetEvent") - resets, changed) << changed << " mice changed";
+    }
 }
 
 TEST_F(EventPump, NeverReadsSlot0) {
@@ -206,6 +289,8 @@ TEST_F(EventPump, SettingsFromOtherThreadsRunBesideThePump) {
     ASSERT_EQ(init(4), 3);
     startPump();
     std::atomic<bool> stop{false};
+    // gainedFocus on mice that are still acquired: their cooperative level is refused.
+    ::testing::internal::CaptureStdout();
     std::vector<std::thread> settings;
     for (int t = 0; t < 3; ++t) {
         settings.emplace_back([&, t] {
@@ -227,6 +312,7 @@ TEST_F(EventPump, SettingsFromOtherThreadsRunBesideThePump) {
     idle();
     stop = true;
     for (auto& t : settings) t.join();
+    ::testing::internal::GetCapturedStdout();
     for (const std::string& call : sink.take()) {
         int kind, buttons, x, y, z, clicks, mouse;
         ASSERT_EQ(std::sscanf(call.c_str(), "%d %d %d %d %d %d %d", &kind, &buttons, &x, &y, &z,

@@ -114,6 +114,10 @@ TEST_P(FaultInjection, TheLibraryGoesOnAndLeavesNothingBehind) {
     sim::advanceClock(rescanIntervalMs + 1);
     activity({0, 1, 2, 3});
 
+    // The focus goes away and comes back, as a real window's does, before the focus regain.
+    sim::setForeground(false);
+    idle();
+    sim::setForeground(true);
     inject(Stage::Focus);
     gainedFocus(state);
     activity({0, 1, 2, 3});

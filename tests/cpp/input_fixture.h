@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,40 @@ namespace tarnix::testing {
 
 constexpr HResult kEFail = static_cast<HResult>(0x80004005u);
 constexpr WindowHandle kWindow = 0x5a5a;
+// Windows that the simulation is told are child windows, as the X11 inspector would tell of the
+// component's own window inside its frame.
+const std::set<WindowHandle> kChildWindows = {0x5a5b, 0x5a5c};
+
+inline bool isChildWindow(WindowHandle window) { return kChildWindows.count(window) != 0; }
+
+// Runs once, on the thread that reads, right after the next read of a mouse: a change that lands
+// between a read and what the pump does next. Set it while the pump sleeps, or from the pump's
+// own thread.
+inline std::function<void()>& afterNextRead() {
+    static std::function<void()> action;
+    return action;
+}
+
+inline HResult readThenAct(InputDevice* device, uint32_t size, void* state) {
+    const HResult hr = sim::platform().di->getDeviceState(device, size, state);
+    if (afterNextRead()) {
+        std::function<void()> action = std::move(afterNextRead());
+        afterNextRead() = nullptr;
+        action();
+    }
+    return hr;
+}
+
+// The simulated input system, with the read above in place of its own.
+inline const Platform& testPlatform() {
+    static const DirectInput8 di = [] {
+        DirectInput8 table = *sim::platform().di;
+        table.getDeviceState = readThenAct;
+        return table;
+    }();
+    static const Platform platform{&di, sim::platform().os};
+    return platform;
+}
 
 // Holds the pump inside a callback until the test opens it.
 class Gate {
@@ -96,6 +131,8 @@ class InputFixture : public ::testing::Test {
 protected:
     InputFixture() {
         sim::reset();
+        sim::setWindowInspector(isChildWindow);
+        afterNextRead() = nullptr;
         EXPECT_TRUE(loadInput(state, nullptr));
     }
     ~InputFixture() override {
@@ -131,7 +168,7 @@ protected:
 
     int32_t slotCount() const { return state.model.slotCount; }
 
-    InputState state{sim::platform()};
+    InputState state{testPlatform()};
     int plugged = 0;
     SharedSink sink;
     std::thread pump;

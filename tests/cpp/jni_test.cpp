@@ -74,7 +74,7 @@ jboolean JNICALL getAwt(JNIEnv*, JAWT* out) {
 
 }  // namespace
 
-JawtGetAwtFunction findJawtGetAwt() { return getAwt; }
+JawtGetAwtFunction findJawtGetAwt(JNIEnv*) { return getAwt; }
 
 WindowHandle windowToBind(const void* platformInfo) {
     awt.calls.push_back("windowToBind");

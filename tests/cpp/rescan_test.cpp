@@ -116,22 +116,40 @@ TEST_F(Rescan, MiceBeyondTheTablesAreNoChange) {
     EXPECT_EQ(slotCount(), kMaxSlots);
 }
 
+// As a real window's focus goes: away, which unacquires every mouse, and back.
 TEST_F(Rescan, GainedFocusBindsAndAcquiresEverySlotFromSlot0) {
     ASSERT_EQ(init(3), 2);
     for (int m = 0; m < 3; ++m) {
         EXPECT_EQ(sim::calls(m, "SetCooperativeLevel"), 1);
         EXPECT_EQ(sim::calls(m, "Acquire"), 1);
     }
+    sim::setForeground(false);
+    sim::setForeground(true);
     sim::fail(1, "SetCooperativeLevel", di::kNotInitialized, 1);
     ::testing::internal::CaptureStdout();
     gainedFocus(state);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Not initialized error when setting cooperative level\n");
+    MouseState s{};
     for (int m = 0; m < 3; ++m) {
         EXPECT_EQ(sim::calls(m, "SetCooperativeLevel"), 2) << "mouse " << m;
         EXPECT_EQ(sim::calls(m, "Acquire"), 2) << "mouse " << m;
         EXPECT_EQ(sim::window(m), int64_t{kWindow});
+        EXPECT_EQ(state.di.getDeviceState(state.devices[m], kMouseStateSize, &s), di::kOk) << "mouse " << m;
     }
+}
+
+// Without the focus going away first the mice are still acquired, and DirectInput refuses a new
+// cooperative level for an acquired device; the Acquire that follows changes nothing.
+TEST_F(Rescan, GainedFocusWhileStillAcquiredReportsEveryMouse) {
+    ASSERT_EQ(init(3), 2);
+    ::testing::internal::CaptureStdout();
+    gainedFocus(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error when setting cooperative level\n"
+              "Error when setting cooperative level\n"
+              "Error when setting cooperative level\n");
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(sim::calls(m, "Acquire"), 2) << "mouse " << m;
 }
 
 TEST_F(Rescan, GainedFocusBeforeInitAndAfterTerminateDoesNothing) {
@@ -161,6 +179,8 @@ TEST_F(Rescan, SurvivesHotPlugBesideFocusAndSettings) {
     std::atomic<bool> stop{false};
     std::thread focus([&] {
         while (!stop) {
+            sim::setForeground(false);
+            sim::setForeground(true);
             gainedFocus(state);
             setMotionConstraint(state.model, ConstraintBox{-50, 50, -50, 50, 0, 0});
             unsetMotionConstraint(state.model);

@@ -46,10 +46,11 @@ case $kind in
     natives | awk -v c=$source_class '{ print c $1 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
   tarnixsim-linux)
-    for m in plugIn unplug move setButtons fail calls window advanceClock awaitIdle; do
+    for m in plugIn unplug move setButtons fail calls window advanceClock awaitIdle setForeground; do
       echo "$sim_class$m"
     done
-    echo tarnixsimPlatform ;;
+    echo tarnixsimPlatform
+    echo tarnixsimSetWindowInspector ;;
   *) echo "unknown kind $kind" >&2; exit 2 ;;
 esac | sort >"$work/expected"
 

@@ -1,12 +1,18 @@
-// A JNIEnv of our own for the host harness: only the functions the library calls are filled in,
-// and each call is recorded. The library calls through the C++ JNIEnv, whose variadic Call...Method
-// reach the table's Call...MethodV. Any other slot of the function table stops the process with its
-// index, so a call the harness does not expect cannot pass unnoticed.
+// A Java virtual machine of our own for the host harness, built as jvm.dll and staged where a
+// runtime keeps its own (runtime\bin\server\jvm.dll), so that the JNI function table the library
+// sees, and every function in it, lies inside the runtime's jvm.dll as in a real JVM.
+//
+// Only the functions the library calls are filled in, and each call is recorded. The library calls
+// through the C++ JNIEnv, whose variadic Call...Method reach the table's Call...MethodV. Any other
+// slot of the function table stops the process with its index, so a call the harness does not
+// expect cannot pass unnoticed.
+//
+// The harness reaches it as a JVM's launcher does: LoadLibrary by full path, then one exported
+// function, harnessFakeJvm, which gives the interface below.
 #pragma once
 
 #include <jni.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,53 +25,39 @@ struct JavaCall {
 };
 
 struct MethodLookup {
-    std::string cls;  // TarnixMultiMouseEventSource or Component
+    std::string cls;  // TarnixMultiMouseEventSource, Component or System
     std::string name;
     std::string signature;
     bool found;
 };
 
-// One per process: the table's functions find it without help from the env.
-class FakeJni {
+class FakeJvm {
 public:
-    FakeJni();
-    ~FakeJni();
-    FakeJni(const FakeJni&) = delete;
-    FakeJni& operator=(const FakeJni&) = delete;
-
-    JNIEnv* env() { return &env_; }
+    virtual JNIEnv* env() = 0;
+    virtual JavaVM* vm() = 0;
     // The Java object whose callbacks the library looks up and calls.
-    jobject source() { return reinterpret_cast<jobject>(&sourceObject_); }
+    virtual jobject source() = 0;
     // Makes object a java.awt.Component of the fake, heavyweight as a Canvas is.
-    void addComponent(jobject object) { component_ = object; }
+    virtual void addComponent(jobject object) = 0;
+    // A Java system property, as System.getProperty answers it; unset until set.
+    virtual void setProperty(const std::string& key, const std::string& value) = 0;
 
-    std::vector<JavaCall> calls() const;
-    std::vector<MethodLookup> lookups() const;
-    // Local references handed out by GetObjectClass and not yet deleted.
-    int liveLocalRefs() const;
-    int exceptionClears() const;
+    virtual std::vector<JavaCall> calls() const = 0;
+    virtual std::vector<MethodLookup> lookups() const = 0;
+    // The keys of every System.getProperty call, in order.
+    virtual std::vector<std::string> propertiesRead() const = 0;
+    // Local references handed out and not yet deleted, and strings of GetStringUTFChars not yet
+    // released.
+    virtual int liveLocalRefs() const = 0;
+    virtual int liveUtfChars() const = 0;
+    virtual int exceptionClears() const = 0;
 
-    // Used by the table's functions.
-    jclass getObjectClass(jobject object);
-    jmethodID getMethodId(jclass cls, const char* name, const char* signature);
-    void call(jobject object, jmethodID method, const jvalue* args);
-    jboolean callBoolean(jobject object, jmethodID method);
-    void deleteLocalRef(jobject ref);
-    void exceptionCleared();
-
-private:
-    JNINativeInterface_ table_;
-    JNIEnv env_;
-    int sourceObject_ = 0;
-    int sourceClass_ = 0;
-    jobject component_ = nullptr;
-    int componentClass_ = 0;
-
-    mutable std::mutex m_;
-    std::vector<JavaCall> calls_;
-    std::vector<MethodLookup> lookups_;
-    int liveLocalRefs_ = 0;
-    int exceptionClears_ = 0;
+protected:
+    ~FakeJvm() = default;
 };
+
+// The name of jvm.dll's one export: FakeJvm* harnessFakeJvm(void).
+constexpr const char* kFakeJvmExport = "harnessFakeJvm";
+using FakeJvmEntry = FakeJvm* (*)();
 
 }  // namespace harness

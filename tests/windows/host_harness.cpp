@@ -1,7 +1,9 @@
 // The Windows host harness: stands in for the JVM around tarnixmouse.dll.
 //
-//   host_harness TARNIXMOUSE_DLL JAWT_DLL            runs every scenario, each in a child process
-//   host_harness --scenario NAME TARNIXMOUSE_DLL JAWT_DLL     runs one, the child's part
+//   host_harness TARNIXMOUSE_DLL JVM_DLL JAWT_DLL DECOY_JAWT_DLL
+//       stages a runtime and an application (stage.h), then runs every scenario, each in a child
+//       process started from the staged executable that its host names
+//   java.exe --scenario NAME TARNIXMOUSE_DLL STAGE     runs one, the child's part
 //
 // The child's standard output is a file that the parent reads afterwards: what the library
 // printed, which each scenario states exactly.
@@ -9,7 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "scenario.h"
@@ -18,7 +20,8 @@ namespace harness {
 
 namespace {
 
-Paths paths;
+std::wstring tarnixmouse;
+Stage stage;
 
 constexpr DWORD kChildDeadlineMs = 60000;
 
@@ -33,22 +36,42 @@ std::string lastError(const char* what) {
     return std::string(what) + " failed with error " + std::to_string(GetLastError());
 }
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::wstring inQuotes(const std::wstring& s) { return L"\"" + s + L"\""; }
 
-ChildResult runChild(const char* scenario) {
+// PATH for the child: the decoy's folder first when its host has one there.
+class ChildPath {
+public:
+    explicit ChildPath(const Host& host) {
+        const DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+        if (n > 0) {
+            saved_.resize(n);
+            saved_.resize(GetEnvironmentVariableW(L"PATH", &saved_[0], n));
+            had_ = true;
+        }
+        if ((host.decoys & kDecoyOnPath) != 0) {
+            const std::wstring path = stage.pathDecoyFolder() + (had_ ? L";" + saved_ : L"");
+            SetEnvironmentVariableW(L"PATH", path.c_str());
+        }
+    }
+    ~ChildPath() { SetEnvironmentVariableW(L"PATH", had_ ? saved_.c_str() : nullptr); }
+
+private:
+    std::wstring saved_;
+    bool had_ = false;
+};
+
+ChildResult runChild(const ScenarioCase& c) {
     ChildResult r;
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
-    char file[MAX_PATH];
-    if (GetTempFileNameA(dir, "tnx", 0, file) == 0) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    wchar_t file[MAX_PATH];
+    if (GetTempFileNameW(dir, L"tnx", 0, file) == 0) {
         r.problem = lastError("GetTempFileName");
         return r;
     }
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(file, GENERIC_READ | GENERIC_WRITE,
+    HANDLE out = CreateFileW(file, GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                              nullptr);
@@ -60,18 +83,31 @@ ChildResult runChild(const char* scenario) {
     DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &err,
                     0, TRUE, DUPLICATE_SAME_ACCESS);
 
-    std::string command = inQuotes(self) + " --scenario " + scenario + " " +
-                          inQuotes(paths.tarnixmouse) + " " + inQuotes(paths.jawt);
-    STARTUPINFOA si = {};
+    const std::wstring executable = stage.executable(c.host.executable, c.host.decoys);
+    const std::wstring directory = stage.currentDirectory(c.host.decoys);
+    std::wstring command = inQuotes(executable) + L" --scenario " + wide(c.name) + L" " +
+                           inQuotes(tarnixmouse) + L" " + inQuotes(stage.root);
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-        r.problem = lastError("CreateProcess");
-    } else {
+    const ChildPath path(c.host);
+    // Wine's process creation fails now and then on a loaded machine, with ERROR_INTERNAL_ERROR
+    // when the new process ended before it began: the scenario has not run, and is started again.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(500);
+        started = CreateProcessW(executable.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
+                                 nullptr, directory.c_str(), &si, &pi) != 0;
+        if (started) break;
+        const DWORD error = GetLastError();
+        r.problem = "CreateProcess failed with error " + std::to_string(error);
+        if (error != ERROR_INTERNAL_ERROR) break;
+    }
+    if (started) {
+        r.problem.clear();
         const DWORD waited = WaitForSingleObject(pi.hProcess, kChildDeadlineMs);
         if (waited == WAIT_OBJECT_0) {
             r.finished = true;
@@ -101,7 +137,7 @@ class HostScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(HostScenario, RunsAsUnderAJvm) {
     const ScenarioCase& c = GetParam();
-    const ChildResult r = runChild(c.name);
+    const ChildResult r = runChild(c);
     ASSERT_TRUE(r.finished) << "the scenario's process: " << r.problem;
     EXPECT_EQ(r.exitCode, 0u) << "the scenario failed, or the process ended abnormally";
     // Standard output is in text mode, as a JVM's is: the C runtime writes each "\n" as "\r\n".
@@ -116,35 +152,57 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HostScenario,
                              return std::string(info.param.name);
                          });
 
-int runScenario(const char* name) {
+int runScenario(const std::string& name) {
     for (size_t i = 0; i < kScenarioCount; ++i) {
-        if (std::strcmp(kScenarios[i].name, name) == 0) return kScenarios[i].run(paths);
+        if (name == kScenarios[i].name) {
+            return kScenarios[i].run(Context{tarnixmouse, stage, kScenarios[i].host});
+        }
     }
-    std::fprintf(stderr, "harness: no scenario %s\n", name);
+    std::fprintf(stderr, "harness: no scenario %s\n", name.c_str());
     return 2;
+}
+
+// Arguments from CTest are the build's paths as the host names them; the children run in other
+// folders, on other drives, and need them whole.
+std::wstring fullPath(const wchar_t* path) {
+    wchar_t full[32768];
+    const DWORD n = GetFullPathNameW(path, 32768, full, nullptr);
+    return n > 0 && n < 32768 ? std::wstring(full, n) : std::wstring(path);
 }
 
 }  // namespace
 
 }  // namespace harness
 
-int main(int argc, char** argv) {
-    using harness::paths;
-    if (argc == 5 && std::strcmp(argv[1], "--scenario") == 0) {
-        paths = {argv[3], argv[4]};
-        return harness::runScenario(argv[2]);
+int wmain(int argc, wchar_t** argv) {
+    using namespace harness;
+    if (argc == 5 && std::wcscmp(argv[1], L"--scenario") == 0) {
+        tarnixmouse = argv[3];
+        stage.root = argv[4];
+        return runScenario(utf8(argv[2]));
     }
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TARNIXMOUSE_DLL JAWT_DLL\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: host_harness TARNIXMOUSE_DLL JVM_DLL JAWT_DLL DECOY_JAWT_DLL\n");
         return 2;
     }
-    paths = {argv[1], argv[2]};
+    wchar_t self[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+    const Built built{std::wstring(self, n), fullPath(argv[2]), fullPath(argv[3]),
+                      fullPath(argv[4])};
+    tarnixmouse = fullPath(argv[1]);
+    std::string error;
+    if (!makeStage(built, stage, error)) {
+        std::fprintf(stderr, "harness: the stage cannot be made: %s\n", error.c_str());
+        removeStage(stage);
+        return 2;
+    }
     // The scenarios move the focus and the pointer of the one desktop that Wine keeps for the
     // prefix: runs of the harness for both architectures must not overlap.
     HANDLE desktop = CreateMutexA(nullptr, FALSE, "tarnixmouse-host-harness-desktop");
     if (desktop != nullptr) WaitForSingleObject(desktop, INFINITE);
     const int result = RUN_ALL_TESTS();
     if (desktop != nullptr) ReleaseMutex(desktop);
+    removeStage(stage);
     return result;
 }

@@ -35,11 +35,22 @@ bool createFrames(Frames& f) {
     }
     f.frame = frame("tarnixmouse harness frame", 60, 60);
     f.other = frame("tarnixmouse harness other frame", 540, 60);
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (f.frame != nullptr) {
         f.component = CreateWindowExA(0, kClass, "component", WS_CHILD | WS_VISIBLE, 30, 30, 200,
-                                      150, f.frame, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                      150, f.frame, nullptr, instance, nullptr);
+        f.panel = CreateWindowExA(0, kClass, "panel", WS_CHILD | WS_VISIBLE, 240, 30, 120, 150,
+                                  f.frame, nullptr, instance, nullptr);
+        f.dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, kClass, "tarnixmouse harness dialog",
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, 120, 400, 300, 200,
+                                   f.frame, nullptr, instance, nullptr);
     }
-    if (f.frame == nullptr || f.other == nullptr || f.component == nullptr) {
+    if (f.panel != nullptr) {
+        f.nested = CreateWindowExA(0, kClass, "nested component", WS_CHILD | WS_VISIBLE, 10, 10,
+                                   100, 100, f.panel, nullptr, instance, nullptr);
+    }
+    if (f.frame == nullptr || f.other == nullptr || f.component == nullptr ||
+        f.panel == nullptr || f.nested == nullptr || f.dialog == nullptr) {
         std::fprintf(stderr, "harness: CreateWindow failed (%lu)\n", GetLastError());
         return false;
     }

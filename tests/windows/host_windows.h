@@ -10,11 +10,16 @@ namespace harness {
 constexpr DWORD kDeadlineMs = 15000;
 
 // A frame with a component window inside it, as AWT makes for a Canvas in a Frame, and a second
-// frame to move the focus to.
+// frame to move the focus to. Beside the component, a panel's child window with a component
+// window of its own inside, as AWT makes for a Canvas in a Panel in a Frame; and a pop-up window
+// owned by the frame, as AWT makes for a Dialog, hidden until a scenario shows it.
 struct Frames {
     HWND frame = nullptr;
     HWND component = nullptr;
     HWND other = nullptr;
+    HWND panel = nullptr;
+    HWND nested = nullptr;
+    HWND dialog = nullptr;
 };
 
 // False, with a message on stderr, when the windows cannot be made or shown.

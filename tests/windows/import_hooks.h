@@ -1,6 +1,7 @@
 // Watches what the library asks of Win32 by redirecting entries of its import address table to
 // recorders that call the real functions: the events it creates, sets and closes, the pump's
-// waits and the parent windows it asks for. Installed after the load, so DllMain is not seen.
+// waits and the parent windows it asks for. Installed after the load, so DllMain and JNI_OnLoad
+// are not seen.
 #pragma once
 
 #include <windows.h>

@@ -1,11 +1,55 @@
 #include "scenario.h"
 
+#include <tlhelp32.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 
 namespace harness {
 
 namespace {
+
+// As a JVM's launcher does: the runtime's jvm.dll by its full path.
+FakeJvm& loadJvm(const Context& context) {
+    const HMODULE jvm = LoadLibraryW(context.jvm().c_str());
+    const auto entry = jvm == nullptr ? nullptr
+                                      : reinterpret_cast<FakeJvmEntry>(reinterpret_cast<void*>(
+                                            GetProcAddress(jvm, kFakeJvmExport)));
+    if (entry == nullptr) {
+        std::fprintf(stderr, "harness: the staged jvm.dll %s does not load (%lu)\n",
+                     utf8(context.jvm()).c_str(), GetLastError());
+        std::exit(3);
+    }
+    return *entry();
+}
+
+struct LoadedModule {
+    HMODULE handle;
+    std::wstring path;
+};
+
+std::vector<LoadedModule> modulesNamed(const wchar_t* name) {
+    std::vector<LoadedModule> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    MODULEENTRY32W m = {};
+    m.dwSize = sizeof m;
+    for (BOOL more = Module32FirstW(snapshot, &m); more; more = Module32NextW(snapshot, &m)) {
+        if (_wcsicmp(m.szModule, name) == 0) found.push_back({m.hModule, m.szExePath});
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool environmentHas(const wchar_t* name, std::wstring* value = nullptr) {
+    wchar_t buffer[1024];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    if (n == 0 || n >= 1024) return n != 0;
+    if (value != nullptr) *value = buffer;
+    return true;
+}
 
 DWORD WINAPI runPump(void* context) {
     auto* s = static_cast<Scenario*>(context);
@@ -22,6 +66,8 @@ DWORD WINAPI runTerminate(void* context) {
 bool threadEnded(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
 
 }  // namespace
+
+Scenario::Scenario(const Context& context) : jni(loadJvm(context)), context_(context) {}
 
 // The frames are left to the end of the process: without a window manager, Wine waits two
 // seconds for each managed window that is destroyed to be withdrawn.
@@ -41,7 +87,7 @@ void Scenario::check(bool ok, const char* format, ...) {
     std::fflush(stderr);
 }
 
-bool Scenario::start(bool preloadJawt) {
+bool Scenario::start() {
     if (!createFrames(frames)) {
         check(false, "the harness's windows cannot be made");
         return false;
@@ -52,10 +98,10 @@ bool Scenario::start(bool preloadJawt) {
     putCursorAtRest();
     check(pumpUntil([] { return releasedAtRest(); }), "the cursor cannot be put at rest");
     check(GetModuleHandleA("dinput8.dll") == nullptr, "dinput8.dll is loaded before the library");
-    check(GetModuleHandleA("jawt.dll") == nullptr, "a jawt.dll is loaded before the harness's");
-    if (preloadJawt) {
-        const HMODULE jawt = LoadLibraryA(paths_.jawt.c_str());
-        check(jawt != nullptr, "the stand-in %s does not load", paths_.jawt.c_str());
+    check(modulesNamed(L"jawt.dll").empty(), "a jawt.dll is loaded before the harness's");
+    if (context_.host.preloadJawt) {
+        const HMODULE jawt = LoadLibraryW(context_.jawt().c_str());
+        check(jawt != nullptr, "the stand-in %s does not load", utf8(context_.jawt()).c_str());
         // Under the one name that the JVM's own jawt.dll of this bitness exports.
 #ifdef _WIN64
         const char* const exported = "JAWT_GetAWT";
@@ -68,34 +114,89 @@ bool Scenario::start(bool preloadJawt) {
                   GetProcAddress(jawt, other) == nullptr,
               "the stand-in jawt.dll does not export %s alone", exported);
     }
+    if (context_.host.inputProperty != nullptr) {
+        jni.setProperty("ovenna.tarnix.mouse.input", context_.host.inputProperty);
+    }
     std::string error;
-    const bool loaded = loadTarnix(paths_.tarnixmouse, module, natives, error);
+    const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error);
     check(loaded, "%s", error.c_str());
     if (!loaded) return false;
-    // DllMain has made the DirectInput interface that init enumerates with.
+    callOnLoad();
+    // JNI_OnLoad has made the DirectInput interface that init enumerates with.
     check(GetModuleHandleA("dinput8.dll") != nullptr, "dinput8.dll is not loaded with the library");
     const bool hooked = installImportHooks(module);
     check(hooked, "the library's imports cannot be watched");
+    checkJawtIsTheRuntimes(context_.host.preloadJawt);
     return hooked;
 }
 
-bool Scenario::init(HWND componentWindow, HWND bound) {
+// As a JVM does right after LoadLibrary: JNI_OnLoad with the VM, whose answer must be a JNI
+// version the VM knows, else the load fails.
+void Scenario::callOnLoad() {
+    const jint version = entry_.onLoad(jni.vm(), nullptr);
+    check(version == JNI_VERSION_1_2 || version == JNI_VERSION_1_4 ||
+              version == JNI_VERSION_1_6 || version == JNI_VERSION_1_8,
+          "JNI_OnLoad answered 0x%lx, no JNI version", static_cast<unsigned long>(version));
+    const std::vector<std::string> read = jni.propertiesRead();
+    check(read.size() == 1 && read[0] == "ovenna.tarnix.mouse.input",
+          "JNI_OnLoad read %u system properties, not ovenna.tarnix.mouse.input once",
+          static_cast<unsigned>(read.size()));
+    check(jni.liveLocalRefs() == 0, "JNI_OnLoad left %d local references", jni.liveLocalRefs());
+    check(jni.liveUtfChars() == 0, "JNI_OnLoad left %d strings of GetStringUTFChars unreleased",
+          jni.liveUtfChars());
+}
+
+void Scenario::checkJawtIsTheRuntimes(bool loaded) {
+    const std::vector<LoadedModule> jawts = modulesNamed(L"jawt.dll");
+    const HMODULE runtimes = GetModuleHandleW(context_.jawt().c_str());
+    if (loaded) {
+        check(jawts.size() == 1 && runtimes != nullptr && jawts[0].handle == runtimes,
+              "%u jawt.dll loaded, not the runtime's alone", static_cast<unsigned>(jawts.size()));
+    } else {
+        check(jawts.empty(), "%u jawt.dll loaded before init", static_cast<unsigned>(jawts.size()));
+    }
+    for (const LoadedModule& m : jawts) {
+        check(m.handle == runtimes, "a jawt.dll other than the runtime's is loaded: %s",
+              utf8(m.path).c_str());
+    }
+    for (const std::wstring& decoy : context_.stage.decoys()) {
+        check(GetModuleHandleW(decoy.c_str()) == nullptr, "the decoy %s is loaded",
+              utf8(decoy).c_str());
+    }
+    std::wstring decoy;
+    const bool decoyLoaded = environmentHas(kDecoyLoaded, &decoy);
+    check(!decoyLoaded, "the decoy %s was loaded", utf8(decoy).c_str());
+    check(!environmentHas(kDecoyCalled), "a decoy's JAWT_GetAWT was called");
+}
+
+bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice) {
     component.hwnd = componentWindow;
     jni.addComponent(reinterpret_cast<jobject>(&component));
     const jint mice = natives.init(jni.env(), jni.source(), reinterpret_cast<jobject>(&component));
-    // Wine's one mouse takes slot 0, which Java does not see.
-    check(mice == 0, "init returned %ld, not 0", static_cast<long>(mice));
+    check(mice == expectedMice, "init returned %ld, not %ld", static_cast<long>(mice),
+          static_cast<long>(expectedMice));
     check(std::string(component.calls) == "ASLIiUF",
           "the AWT native interface was used as \"%s\", not as \"ASLIiUF\"", component.calls);
     check(component.requestedVersion == JAWT_VERSION_1_3, "JAWT version 0x%x asked for",
           static_cast<unsigned>(component.requestedVersion));
+    checkJawtIsTheRuntimes(true);
 
     check(jni.liveLocalRefs() == 0, "init left %d local references", jni.liveLocalRefs());
     const Observed o = observed();
     const HWND parent = bound == componentWindow ? nullptr : bound;
     check(o.parents.size() == 1 && o.parents[0].window == componentWindow &&
               o.parents[0].parent == parent,
-          "GetParent was not asked once, for the component's window");
+          "GetParent was not asked once, for the component's window, naming the window to bind");
+    if (expectedMice < 0) {
+        // Nothing acquired: nothing confines the cursor. Its position proves nothing here: Wine
+        // moves it to where the display's pointer is when windows come and go.
+        pumpFor(300);
+        const RECT c = clipRect();
+        check(sameRect(c, screenRect()), "a mouse is acquired although init answered -1: the "
+              "cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top, c.right, c.bottom);
+        return mice == expectedMice;
+    }
+    // Wine's one mouse takes slot 0, which Java does not see.
     check(o.autoResetEventsCreated.size() == 1,
           "%u auto-reset events made for one mouse, not 1",
           static_cast<unsigned>(o.autoResetEventsCreated.size()));
@@ -105,7 +206,7 @@ bool Scenario::init(HWND componentWindow, HWND bound) {
     const RECT c = clipRect();
     check(acquired, "the mouse is not acquired for the bound window: cursor at (%ld,%ld), "
           "confined to (%ld,%ld)-(%ld,%ld)", p.x, p.y, c.left, c.top, c.right, c.bottom);
-    return mice == 0;
+    return mice == expectedMice;
 }
 
 size_t Scenario::pumpWaitsBegun() const {
@@ -251,9 +352,10 @@ bool Scenario::terminateFromAnotherThread() {
     return true;
 }
 
+// A JVM unloads a library only through JNI_OnUnload, then FreeLibrary.
 bool Scenario::unload() {
     const Observed before = observed();
-    unloadTarnix(module);
+    entry_.onUnload(jni.vm(), nullptr);
     const bool freed = FreeLibrary(module) != 0;
     check(freed, "FreeLibrary failed");
     module = nullptr;

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "fake_jni.h"
 #include "host_windows.h"
 #include "import_hooks.h"
+#include "stage.h"
 #include "standin_component.h"
 #include "tarnix_library.h"
 
@@ -16,20 +18,37 @@
 
 namespace harness {
 
-struct Paths {
-    std::string tarnixmouse;
-    std::string jawt;
+// The process a scenario runs in, as a JVM's host would make it.
+struct Host {
+    Executable executable = Executable::Runtime;
+    unsigned decoys = 0;  // Decoy bits
+    // Whether the host loads the runtime's jawt.dll before the library, as System.loadLibrary
+    // would: by its full path.
+    bool preloadJawt = true;
+    // The Java system property ovenna.tarnix.mouse.input; unset when null.
+    const char* inputProperty = nullptr;
+    Layout layout = Layout::Jdk;
+};
+
+struct Context {
+    std::wstring tarnixmouse;
+    Stage stage;
+    Host host;
+
+    std::wstring jvm() const { return stage.jvm(host.layout); }
+    std::wstring jawt() const { return stage.jawt(host.layout); }
 };
 
 class Scenario {
 public:
-    explicit Scenario(const Paths& paths) : paths_(paths) {}
+    explicit Scenario(const Context& context);
     ~Scenario();
 
     // Each step checks what it must and reports on stderr; false when later steps cannot run.
-    bool start(bool preloadJawt = true);
-    // init with a component whose window is component; the library must bind bound.
-    bool init(HWND component, HWND bound);
+    bool start();
+    // init with a component whose window is component; the library must bind bound, and init
+    // answer mice: 0 when Wine's one mouse is set up in slot 0, -1 when it is not.
+    bool init(HWND component, HWND bound, jint mice = 0);
     bool startPump();
     // Until the pump has been blocked in one wait, with nothing waking it, for a while.
     bool pumpQuiet();
@@ -43,7 +62,7 @@ public:
     int exitCode() const { return failures_ == 0 ? 0 : 1; }
 
     Frames frames;
-    FakeJni jni;
+    FakeJvm& jni;
     TarnixNatives natives{};
     HMODULE module = nullptr;
     StandinComponent component{};
@@ -58,8 +77,12 @@ private:
 
     // What the release must give back: the wake event and every mouse's event.
     void checkReleasedOnce(const Observed& before, const char* by);
+    // The one jawt.dll of the process is the runtime's, and no decoy was ever loaded.
+    void checkJawtIsTheRuntimes(bool loaded);
+    void callOnLoad();
 
-    Paths paths_;
+    Context context_;
+    LibraryEntry entry_{};
     bool terminated_ = false;
     HANDLE pump_ = nullptr;
     DWORD pumpThread_ = 0;
@@ -69,9 +92,13 @@ private:
 // The scenarios, each run in a child process whose standard output the parent compares.
 struct ScenarioCase {
     const char* name;
-    int (*run)(const Paths&);
+    int (*run)(const Context&);
     const char* expectedOutput;  // what the library prints on standard output
+    Host host;
 };
+
+// A failing row is named by its scenario.
+inline void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
 
 extern const ScenarioCase kScenarios[];
 extern const size_t kScenarioCount;

@@ -9,8 +9,8 @@ namespace harness {
 namespace {
 
 // Wine binds the component's frame: DirectInput refuses the child window itself.
-int pumpWakesAndTerminates(const Paths& paths) {
-    Scenario s(paths);
+int pumpWakesAndTerminates(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame) && s.startPump()) {
         s.wakePumpWithPointerMotion();
         s.terminateFromAnotherThread();
@@ -20,8 +20,8 @@ int pumpWakesAndTerminates(const Paths& paths) {
 }
 
 // A component window with neither parent nor owner is bound itself.
-int topLevelComponent(const Paths& paths) {
-    Scenario s(paths);
+int topLevelComponent(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.frame, s.frames.frame)) s.terminateFromAnotherThread();
     if (s.module != nullptr) s.unload();
     return s.exitCode();
@@ -29,8 +29,8 @@ int topLevelComponent(const Paths& paths) {
 
 // Losing the focus unacquires the mouse; when the window has it back, gainedFocus binds and
 // acquires again.
-int focusRegain(const Paths& paths) {
-    Scenario s(paths);
+int focusRegain(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame) && s.startPump()) {
         s.check(activate(s.frames.other), "the other frame does not take the focus");
         s.check(pumpUntil([] { return releasedAtRest(); }),
@@ -48,8 +48,8 @@ int focusRegain(const Paths& paths) {
 
 // Still acquired, the device refuses a new cooperative level (DIERR_ACQUIRED), which the library
 // reports; the mouse stays acquired.
-int focusRegainWhileAcquired(const Paths& paths) {
-    Scenario s(paths);
+int focusRegainWhileAcquired(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame)) {
         s.natives.gainedFocus(s.jni.env(), s.jni.source());
         s.check(acquiredFor(s.frames.frame), "the mouse is no longer acquired");
@@ -59,8 +59,8 @@ int focusRegainWhileAcquired(const Paths& paths) {
     return s.exitCode();
 }
 
-int settings(const Paths& paths) {
-    Scenario s(paths);
+int settings(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame)) {
         JNIEnv* env = s.jni.env();
         jobject self = s.jni.source();
@@ -105,29 +105,91 @@ int settings(const Paths& paths) {
     return s.exitCode();
 }
 
-// A JVM whose jawt.dll is not yet loaded: the library loads it by name, from the directory of the
-// program as Windows searches, where the harness's stand-in lies.
-int jawtLoadedOnDemand(const Paths& paths) {
-    Scenario s(paths);
-    if (s.start(false) && s.init(s.frames.component, s.frames.frame)) {
-        s.check(GetModuleHandleA("jawt.dll") != nullptr, "init did not load jawt.dll");
+// A JVM whose jawt.dll is not yet loaded: the library loads the runtime's, by its full path.
+int jawtLoadedOnDemand(const Context& c) {
+    Scenario s(c);
+    if (s.start() && s.init(s.frames.component, s.frames.frame)) {
+        s.check(GetModuleHandleW(c.jawt().c_str()) != nullptr,
+                "init did not load the runtime's jawt.dll");
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
     return s.exitCode();
 }
 
+// Whatever the host, its folders and its search path: init binds the frame through the
+// runtime's own jawt.dll (start and init check which one is loaded), and no decoy is touched.
+int bindsThroughTheRuntimesJawt(const Context& c) {
+    Scenario s(c);
+    if (s.start() && s.init(s.frames.component, s.frames.frame)) s.terminateFromAnotherThread();
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// What Windows itself does with the windows that AWT makes, which the Java host class works
+// around: the library binds what GetParent names, and DirectInput decides.
+
+// A Canvas in a Panel in a Frame: GetParent names the panel's child window, which DirectInput
+// refuses for an exclusive mouse (E_HANDLE).
+int nestedComponent(const Context& c) {
+    Scenario s(c);
+    if (s.start()) {
+        s.init(s.frames.nested, s.frames.panel, -1);
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// Another window in front during init: an exclusive foreground mouse is not acquired.
+int anotherWindowInFront(const Context& c) {
+    Scenario s(c);
+    if (s.start()) {
+        s.check(activate(s.frames.other), "the other frame does not take the focus");
+        s.init(s.frames.component, s.frames.frame, -1);
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// A pop-up owned by the frame, as a Dialog, in front with the focus: GetParent names its owner,
+// which is bound, and which is not the foreground window.
+int ownedDialogInFront(const Context& c) {
+    Scenario s(c);
+    if (s.start()) {
+        ShowWindow(s.frames.dialog, SW_SHOW);
+        s.check(activate(s.frames.dialog), "the dialog does not take the focus");
+        s.init(s.frames.dialog, s.frames.frame, -1);
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// The same dialog while its owner is in front: the owner is bound and its mouse acquired.
+int ownedDialogBehindItsOwner(const Context& c) {
+    Scenario s(c);
+    if (s.start()) {
+        ShowWindow(s.frames.dialog, SW_SHOWNOACTIVATE);
+        s.check(activate(s.frames.frame), "the frame does not take the focus");
+        if (s.init(s.frames.dialog, s.frames.frame)) s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
 // A JVM that unloads the library without terminate: the unload releases everything, once.
-int unloadWithoutTerminate(const Paths& paths) {
-    Scenario s(paths);
+int unloadWithoutTerminate(const Context& c) {
+    Scenario s(c);
     if (s.start()) s.init(s.frames.component, s.frames.frame);
     if (s.module != nullptr) s.unload();
     return s.exitCode();
 }
 
 // Nothing was set up: terminate releases the DirectInput interface and the wake event only.
-int terminateBeforeInit(const Paths& paths) {
-    Scenario s(paths);
+int terminateBeforeInit(const Context& c) {
+    Scenario s(c);
     if (s.start()) {
         s.terminateFromAnotherThread();
         s.check(observed().autoResetEventsCreated.empty(), "terminate made an event");
@@ -138,25 +200,57 @@ int terminateBeforeInit(const Paths& paths) {
 
 // A JVM that exits with its pump thread still waiting and without terminate: the process ends
 // while the library is loaded, and the library's detach must not call into DLLs being torn down.
-int exitWithPumpWaiting(const Paths& paths) {
-    Scenario s(paths);
+int exitWithPumpWaiting(const Context& c) {
+    Scenario s(c);
     if (s.start() && s.init(s.frames.component, s.frames.frame) && s.startPump()) s.pumpQuiet();
     return s.exitCode();
 }
 
+constexpr Executable kRuntime = Executable::Runtime;
+constexpr Executable kApplication = Executable::Application;
+constexpr unsigned kEveryDecoy = kDecoyBesideExecutable | kDecoyInCurrentDirectory | kDecoyOnPath;
+
 }  // namespace
 
 const ScenarioCase kScenarios[] = {
-    {"PumpWakesAndTerminates", pumpWakesAndTerminates, ""},
-    {"TopLevelComponent", topLevelComponent, ""},
-    {"FocusRegain", focusRegain, ""},
+    {"PumpWakesAndTerminates", pumpWakesAndTerminates, "", {}},
+    {"TopLevelComponent", topLevelComponent, "", {}},
+    {"FocusRegain", focusRegain, "", {}},
     {"FocusRegainWhileAcquired", focusRegainWhileAcquired,
-     "Error when setting cooperative level\n"},
-    {"Settings", settings, ""},
-    {"JawtLoadedOnDemand", jawtLoadedOnDemand, ""},
-    {"UnloadWithoutTerminate", unloadWithoutTerminate, ""},
-    {"TerminateBeforeInit", terminateBeforeInit, ""},
-    {"ExitWithPumpWaiting", exitWithPumpWaiting, ""},
+     "Error when setting cooperative level\n", {}},
+    {"Settings", settings, "", {}},
+    {"JawtLoadedOnDemand", jawtLoadedOnDemand, "", {kRuntime, 0, false}},
+    {"UnloadWithoutTerminate", unloadWithoutTerminate, "", {}},
+    {"TerminateBeforeInit", terminateBeforeInit, "", {}},
+    {"ExitWithPumpWaiting", exitWithPumpWaiting, "", {}},
+    // Where the executable is, whether the host has loaded jawt, where decoys lie.
+    {"JavaExeDecoysInCurrentDirectoryAndOnPath", bindsThroughTheRuntimesJawt, "",
+     {kRuntime, kDecoyInCurrentDirectory | kDecoyOnPath, false}},
+    {"JavaExePreloadedDecoysInCurrentDirectoryAndOnPath", bindsThroughTheRuntimesJawt, "",
+     {kRuntime, kDecoyInCurrentDirectory | kDecoyOnPath, true}},
+    {"ApplicationExe", bindsThroughTheRuntimesJawt, "", {kApplication, 0, false}},
+    {"ApplicationExePreloaded", bindsThroughTheRuntimesJawt, "", {kApplication, 0, true}},
+    {"ApplicationExeDecoyBesideIt", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kDecoyBesideExecutable, false}},
+    {"ApplicationExeDecoyInCurrentDirectory", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kDecoyInCurrentDirectory, false}},
+    {"ApplicationExeDecoyOnPath", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kDecoyOnPath, false}},
+    {"ApplicationExeEveryDecoy", bindsThroughTheRuntimesJawt, "", {kApplication, kEveryDecoy, false}},
+    {"ApplicationExePreloadedEveryDecoy", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kEveryDecoy, true}},
+    {"FlatRuntime", bindsThroughTheRuntimesJawt, "",
+     {kApplication, kEveryDecoy, false, nullptr, Layout::Flat}},
+    // The input system that the Java system property names.
+    {"InputSystemDirectInput", bindsThroughTheRuntimesJawt, "", {kRuntime, 0, true, "directinput"}},
+    {"InputSystemUnknown", bindsThroughTheRuntimesJawt,
+     "Unknown input system \"mice\" in ovenna.tarnix.mouse.input; using directinput\n",
+     {kRuntime, 0, true, "mice"}},
+    // The windows that AWT makes.
+    {"NestedComponent", nestedComponent, "Error when setting cooperative level\n", {}},
+    {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},
+    {"OwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", {}},
+    {"OwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", {}},
 };
 const size_t kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];
 

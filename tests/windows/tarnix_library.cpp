@@ -16,57 +16,33 @@ bool find(HMODULE module, const char* method, F& function, std::string& error) {
     return true;
 }
 
+// x86 exports carry the stdcall decoration: two pointers, 8 bytes.
+template <typename F>
+bool findEntry(HMODULE module, const char* name, F& function, std::string& error) {
 #ifdef _WIN64
-const char* const kOnLoad = "JNI_OnLoad";
-const char* const kOnUnload = "JNI_OnUnload";
+    const std::string symbol = name;
 #else
-const char* const kOnLoad = "_JNI_OnLoad@8";
-const char* const kOnUnload = "_JNI_OnUnload@8";
+    const std::string symbol = std::string("_") + name + "@8";
 #endif
-
-// A JavaVM that has no environment for the loading thread: the library then reads no property
-// and takes its defaults.
-jint JNICALL detachedEnv(JavaVM*, void** env, jint) {
-    *env = nullptr;
-    return JNI_EDETACHED;
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, symbol.c_str())));
+    if (function == nullptr) error += "no export " + symbol + "\n";
+    return function != nullptr;
 }
-
-JavaVM* fakeVm() {
-    static JNIInvokeInterface_ functions{};
-    static JavaVM vm{};
-    functions.GetEnv = detachedEnv;
-    vm.functions = &functions;
-    return &vm;
-}
-
-using OnLoad = jint(JNICALL*)(JavaVM*, void*);
-using OnUnload = void(JNICALL*)(JavaVM*, void*);
 
 }  // namespace
 
-void unloadTarnix(HMODULE module) {
-    if (FARPROC p = GetProcAddress(module, kOnUnload)) {
-        reinterpret_cast<OnUnload>(reinterpret_cast<void*>(p))(fakeVm(), nullptr);
-    }
-}
-
-bool loadTarnix(const std::string& path, HMODULE& module, TarnixNatives& n, std::string& error) {
-    module = LoadLibraryA(path.c_str());
+bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& n, LibraryEntry& entry,
+                std::string& error) {
+    module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-        error = "LoadLibrary(" + path + ") failed with " + std::to_string(GetLastError()) + "\n";
+        error = "LoadLibrary of tarnixmouse.dll failed with " + std::to_string(GetLastError()) +
+                "\n";
         return false;
     }
-    FARPROC onLoad = GetProcAddress(module, kOnLoad);
-    if (onLoad == nullptr) {
-        error = std::string("no export ") + kOnLoad + "\n";
-        return false;
-    }
-    const jint version = reinterpret_cast<OnLoad>(reinterpret_cast<void*>(onLoad))(fakeVm(), nullptr);
-    if (version < JNI_VERSION_1_1) {
-        error = std::string(kOnLoad) + " refused the load with " + std::to_string(version) + "\n";
-        return false;
-    }
-    bool ok = find(module, "init", n.init, error);
+    // The library makes its input system in JNI_OnLoad and releases it in JNI_OnUnload.
+    bool ok = findEntry(module, "JNI_OnLoad", entry.onLoad, error);
+    ok = findEntry(module, "JNI_OnUnload", entry.onUnload, error) && ok;
+    ok = find(module, "init", n.init, error) && ok;
     ok = find(module, "getEvents", n.getEvents, error) && ok;
     ok = find(module, "gainedFocus", n.gainedFocus, error) && ok;
     ok = find(module, "terminate", n.terminate, error) && ok;

@@ -1,5 +1,6 @@
-// tarnixmouse.dll as a JVM of this bitness reaches it: LoadLibrary, then each native method by
-// the exact name the JVM looks up.
+// tarnixmouse.dll as a JVM of this bitness reaches it: LoadLibrary, JNI_OnLoad where the library
+// has one, then each native method by the exact name the JVM looks up; JNI_OnUnload where it has
+// one before FreeLibrary.
 #pragma once
 
 #include <jni.h>
@@ -37,12 +38,14 @@ std::string jniSymbol(const char* method, R(JNICALL*)(Args...)) {
 #endif
 }
 
-// Loads the library as a JVM does, LoadLibrary then JNI_OnLoad, and finds every native; false,
-// with the reason in error, when it cannot.
-bool loadTarnix(const std::string& path, HMODULE& module, TarnixNatives& natives,
-                std::string& error);
+// The library's own entry points, which the JVM calls after LoadLibrary and before FreeLibrary.
+struct LibraryEntry {
+    jint(JNICALL* onLoad)(JavaVM*, void*);
+    void(JNICALL* onUnload)(JavaVM*, void*);
+};
 
-// What a JVM does before it frees a library: JNI_OnUnload.
-void unloadTarnix(HMODULE module);
+// Loads the library and finds every native; false, with the reason in error, when it cannot.
+bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& natives,
+                LibraryEntry& entry, std::string& error);
 
 }  // namespace harness

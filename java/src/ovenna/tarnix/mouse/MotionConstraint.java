@@ -25,7 +25,9 @@ public record MotionConstraint(int minX, int maxX, int minY, int maxY, int minZ,
      */
     public MotionConstraint {
         if (minX > maxX || minY > maxY || minZ > maxZ) {
-            throw new IllegalArgumentException("a minimum is above its maximum: " + this);
+            // The fields are not assigned yet here: toString would show zeros.
+            throw new IllegalArgumentException("a minimum is above its maximum: x " + minX + " .. " + maxX
+                    + ", y " + minY + " .. " + maxY + ", z " + minZ + " .. " + maxZ);
         }
     }
 

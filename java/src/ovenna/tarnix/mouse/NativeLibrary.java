@@ -5,8 +5,6 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
-import java.util.List;
 import java.util.Locale;
 
 /**
@@ -15,38 +13,38 @@ import java.util.Locale;
  */
 final class NativeLibrary {
     private static final String LIBRARY = "tarnixmouse";
-    // On Linux libtarnixmouse needs the simulated input system beside it, found through its
-    // $ORIGIN run path; the simulated-mice control natives live in it as well.
-    private static final String SIMULATION = "tarnixsim";
 
     private static boolean loaded;
+    private static String inputAtLoad;
 
     private NativeLibrary() {}
 
+    /**
+     * Loads the library, with the input system property set to {@code choice} first unless the
+     * library is loaded already or {@code choice} is null; answers the value of the property that
+     * the library read when it loaded (null: it was not set).
+     */
+    static synchronized String load(String choice) {
+        if (!loaded && choice != null) System.setProperty(InputSystem.PROPERTY, choice);
+        load();
+        return inputAtLoad;
+    }
+
     static synchronized void load() {
         if (loaded) return;
+        inputAtLoad = System.getProperty(InputSystem.PROPERTY);
         try {
             System.loadLibrary("jawt");
         } catch (UnsatisfiedLinkError headless) {
             // A runtime without AWT: init will report that no window can be had.
         }
-        boolean simulationLoaded = false;
         try {
-            if (onLibraryPath(SIMULATION)) {
-                try {
-                    System.loadLibrary(SIMULATION);
-                    simulationLoaded = true;
-                } catch (UnsatisfiedLinkError inAnotherLoader) {
-                    // Another class loader of this process has it (its control class lives
-                    // there); the library below reaches the same copy through its own link.
-                }
-            }
             System.loadLibrary(LIBRARY);
         } catch (UnsatisfiedLinkError notLoaded) {
             // A library that is there but refuses to load (its input system could not be created,
-            // say) must not be replaced by another copy: that would start a second simulated world.
+            // say) is not replaced by another copy, which would hide why.
             if (onLibraryPath(LIBRARY)) throw notLoaded;
-            loadBundled(notLoaded, simulationLoaded);
+            loadBundled(notLoaded);
         }
         loaded = true;
     }
@@ -81,33 +79,23 @@ final class NativeLibrary {
         return false;
     }
 
-    private static void loadBundled(UnsatisfiedLinkError notOnPath, boolean simulationLoaded) {
-        String dir = "/native/" + platform() + "/";
-        if (NativeLibrary.class.getResource(dir + System.mapLibraryName(LIBRARY)) == null) {
-            UnsatisfiedLinkError e = new UnsatisfiedLinkError(notOnPath.getMessage()
-                    + "; and this jar carries no native library for " + platform());
-            e.initCause(notOnPath);
-            throw e;
-        }
-        try {
+    private static void loadBundled(UnsatisfiedLinkError notOnPath) {
+        String resource = "/native/" + platform() + "/" + System.mapLibraryName(LIBRARY);
+        try (InputStream in = NativeLibrary.class.getResourceAsStream(resource)) {
+            if (in == null) {
+                UnsatisfiedLinkError e = new UnsatisfiedLinkError(notOnPath.getMessage()
+                        + "; and this jar carries no native library for " + platform());
+                e.initCause(notOnPath);
+                throw e;
+            }
             Path tmp = Files.createTempDirectory("tarnixmouse-");
             tmp.toFile().deleteOnExit();
             // Registered after the directory, so deleted before it. A loaded DLL cannot be deleted
             // on Windows; the empty attempt is harmless.
-            List<Path> extracted = new ArrayList<>();
-            for (String name : new String[] {SIMULATION, LIBRARY}) {
-                // The loaded one is found again by its soname; a second copy would be a second world.
-                if (name.equals(SIMULATION) && simulationLoaded) continue;
-                String file = System.mapLibraryName(name);
-                try (InputStream in = NativeLibrary.class.getResourceAsStream(dir + file)) {
-                    if (in == null) continue;
-                    Path target = tmp.resolve(file);
-                    Files.copy(in, target);
-                    target.toFile().deleteOnExit();
-                    extracted.add(target);
-                }
-            }
-            for (Path library : extracted) System.load(library.toString());
+            Path target = tmp.resolve(System.mapLibraryName(LIBRARY));
+            Files.copy(in, target);
+            target.toFile().deleteOnExit();
+            System.load(target.toString());
         } catch (IOException io) {
             UnsatisfiedLinkError e = new UnsatisfiedLinkError(
                     "cannot extract the native library " + LIBRARY + " from the jar: " + io);

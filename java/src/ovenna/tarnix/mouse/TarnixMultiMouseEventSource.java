@@ -2,6 +2,10 @@ package ovenna.tarnix.mouse;
 
 import java.awt.Component;
 import java.awt.EventQueue;
+import java.awt.GraphicsEnvironment;
+import java.awt.HeadlessException;
+import java.awt.SecondaryLoop;
+import java.awt.Toolkit;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
@@ -9,42 +13,58 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * Mouse events from several physical mice, told apart: the one entry point of the library.
  *
  * <p>Open a source for a component of your window once the component is displayable (after the
  * window's {@code pack()} or {@code setVisible(true)}): every mouse is then bound exclusively to
- * that window, and each keeps a virtual position of its own. AWT and Swing components alike will
- * do; the window is that of the component's nearest heavyweight ancestor. Add listeners, and close the source
+ * that window, and each keeps a virtual position of its own. Add listeners, and close the source
  * when done:
  *
  * <pre>{@code
  * TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame);
- * mice.addMultiMouseListener(e -> System.out.println(e), Delivery.EVENT_DISPATCH_THREAD);
+ * mice.addMultiMouseListener(e -> System.out.println(e));
  * ...
  * mice.close();
  * }</pre>
  *
- * <p>Events are read on a daemon thread of the source's own, named {@value #PUMP_THREAD_NAME}.
- * Listeners are called there by default, or on the AWT event dispatch thread if added with
- * {@link Delivery#EVENT_DISPATCH_THREAD}. A {@link RuntimeException} that a listener throws is
- * reported once per listener to the uncaught-exception handler of the thread and does not stop the
- * other listeners or later events; an {@link Error} is not caught.
+ * <p><b>The window.</b> AWT and Swing components alike will do: the mice are bound to the
+ * component's top-level window, the frame, dialog or window that contains it, whatever component
+ * is passed. (On Windows the library binds the parent of the window it is handed, which for a
+ * dialog would be its owner; so for a window with an owner, a Swing dialog without one included,
+ * the source hands over a heavyweight component of that window instead, or a temporary one that
+ * it takes out again at once.)
  *
- * <p>The source watches the focus of the component's window and re-acquires the mice whenever the
- * window regains it, as exclusive mice need.
+ * <p><b>The focus.</b> Exclusive mice can be taken only while their window is the foreground
+ * window. So the mice are set up when the window has the focus: at once if it has it when the
+ * source is opened, else when it first gains it. Until then {@link #getMouseCount()} answers 0;
+ * if the mice are set up after {@code open} has returned, the device listeners hear
+ * {@link MouseDeviceListener#mouseAdded} once for each mouse found, as if it had just been
+ * plugged in. Settings made before then are kept for the mice as far as they do not name a mouse:
+ * the click span and the box for all mice. If the window's native window cannot be had then, the
+ * source closes itself and the {@link IllegalStateException} that {@code open} would have thrown
+ * goes to the uncaught-exception handler of the event dispatch thread. Afterwards the source takes
+ * the mice again whenever the window regains the focus after losing it.
+ *
+ * <p><b>Threads.</b> Events are read on a daemon thread of the source's own, named
+ * {@value #PUMP_THREAD_NAME}. Listeners are called on the AWT event dispatch thread by default, or
+ * on the pump thread if added with {@link Delivery#PUMP_THREAD}.
+ *
+ * <p><b>Failing listeners.</b> A {@link RuntimeException} that a listener throws is reported
+ * once per listener to the uncaught-exception handler of the thread it was thrown on and stops
+ * neither the other listeners nor later events. An {@link Error} stops the source: it is closed
+ * there and then, as by {@link #close()}, so no listener runs again, not even the rest of those of
+ * that event, and the error goes to the uncaught-exception handler of that thread.
  *
  * <p>The native library keeps one state for the whole process and can be started only once:
  * <b>only one source can ever be opened in a process</b>. A second one is refused while the first
  * is open, and also after it has been closed. All methods are thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
-    static {
-        NativeLibrary.load();
-    }
-
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
     public static final String PUMP_THREAD_NAME = "tarnix pump";
 
@@ -58,36 +78,72 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private final CopyOnWriteArrayList<Registration<MouseDeviceListener>> deviceListeners = new CopyOnWriteArrayList<>();
     private volatile int mouseCount;
 
-    // Held across each native setting and terminate, so that no native method follows terminate.
+    // Held across each native call but the pump's, so that none follows terminate and init runs
+    // once; it also guards the focus state and the box for all mice.
     private final Object nativeLock = new Object();
-    private volatile boolean closed;
+    private boolean initialised;
+    private boolean lostFocusSinceInit;
+    private MotionConstraint allMiceBox;
     private long clickSpanAtClose;
+
+    // Guards closed and the record of the threads that are inside a listener or inside close, so
+    // that close returns only when no listener runs elsewhere, and no listener starts after it.
+    private final Object gate = new Object();
+    private volatile boolean closed;
+    // Listeners run on two threads only: the pump, and the event dispatch thread.
+    private final ListenerCalls onPump = new ListenerCalls();
+    private final ListenerCalls onEventDispatchThread = new ListenerCalls();
+    private final List<Thread> closing = new ArrayList<>();
+
     private final Window window;
     private final WindowFocusListener focusWatch;
-    private final Thread pump;
+    private volatile Thread pump;
 
     /** A bare object for driving the natives directly; it has no window, pump or focus watch. */
     private TarnixMultiMouseEventSource() {
+        NativeLibrary.load(defaultChoice());
         window = null;
         focusWatch = null;
-        pump = null;
     }
 
     /**
-     * Opens the source for a component: binds every attached mouse to the component's window and
-     * starts reading them. May be called on any thread, the event dispatch thread included.
+     * Opens the source for a component, with the platform's input system; the same as
+     * {@link #open(Component)}.
      *
      * @param component a displayable component of the window that receives the mice, or the window
      * @throws NullPointerException if {@code component} is null
-     * @throws IllegalStateException if the component is not displayable yet, or a source has already
-     *     been opened in this process (see the class description)
+     * @throws HeadlessException if the runtime has no display, keyboard and mouse
+     * @throws IllegalStateException if the component is not displayable yet, its native window
+     *     cannot be had (when the mice are set up at once), or a source has already been opened in
+     *     this process (see the class description)
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public TarnixMultiMouseEventSource(Component component) {
+        this(component, null);
+    }
+
+    private TarnixMultiMouseEventSource(Component component, InputSystem system) {
         Objects.requireNonNull(component, "component");
+        if (GraphicsEnvironment.isHeadless()) throw new HeadlessException();
+        if (system != null && !system.isAvailable()) {
+            throw new IllegalArgumentException(system + " is not an input system of this platform ("
+                    + System.getProperty("os.name") + ")");
+        }
         if (!component.isDisplayable()) {
             throw new IllegalStateException("the component is not displayable yet: open the source after its window's "
                     + "pack() or setVisible(true), when it has a native window");
+        }
+        window = component instanceof Window ? (Window) component : windowAncestor(component);
+        if (window == null) throw new IllegalStateException("the component is in no window");
+        if (system == null) {
+            NativeLibrary.load(defaultChoice());
+        } else {
+            String loadedWith = NativeLibrary.load(system.propertyValue());
+            if (!system.propertyValue().equals(loadedWith)) {
+                throw new IllegalStateException("the native library was loaded already, with "
+                        + (loadedWith == null ? "no input system chosen" : InputSystem.PROPERTY + "=" + loadedWith)
+                        + ": choose " + system + " when opening the first source, before anything loads the library");
+            }
         }
         synchronized (PROCESS_LOCK) {
             if (openSource != null) {
@@ -101,37 +157,54 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             started = true;
             openSource = this;
         }
-        mouseCount = Math.max(0, init(heavyweight(component)));
-        window = component instanceof Window ? (Window) component : windowAncestor(component);
-        if (window != null) {
-            focusWatch = new WindowFocusListener() {
-                @Override
-                public void windowGainedFocus(WindowEvent e) {
-                    synchronized (nativeLock) {
-                        if (!closed) gainedFocus();
-                    }
-                }
+        focusWatch = new WindowFocusListener() {
+            @Override
+            public void windowGainedFocus(WindowEvent e) {
+                focusGained();
+            }
 
-                @Override
-                public void windowLostFocus(WindowEvent e) {}
-            };
-            window.addWindowFocusListener(focusWatch);
-        } else {
-            focusWatch = null;
+            @Override
+            public void windowLostFocus(WindowEvent e) {
+                synchronized (nativeLock) {
+                    if (initialised) lostFocusSinceInit = true;
+                }
+            }
+        };
+        try {
+            // On the event dispatch thread, so that no focus event comes between the look at the
+            // focus and the watch on it.
+            onEventDispatchThread(() -> {
+                window.addWindowFocusListener(focusWatch);
+                synchronized (nativeLock) {
+                    if (window.isFocused()) setUp(false);
+                }
+            });
+        } catch (RuntimeException | Error e) {
+            abandon();
+            throw e;
         }
-        pump = new Thread(this::getEvents, PUMP_THREAD_NAME);
-        pump.setDaemon(true);
-        pump.start();
     }
 
     /**
-     * Opens the source for a component; the same as the constructor.
+     * Opens the source for a component, with the platform's input system: binds every attached
+     * mouse to the component's window (see the class description) and starts reading them. May be
+     * called on any thread; it waits for the event dispatch thread.
+     *
+     * <p>On Windows the input system is Raw Input, unless the system property
+     * {@value InputSystem#PROPERTY} names another. Since Windows XP, DirectInput 8 reports all mice
+     * together as one system mouse. Raw Input reports each mouse on its own, which is what a
+     * source is for. Either way the first mouse found is the system mouse, which the library
+     * reserves. On Linux the input system is the one the property names, else X Input 2 (or the
+     * simulated mice, in a process that loaded them before this library). The choice is made when
+     * the native library loads, once per process.
      *
      * @param component a displayable component of the window that receives the mice, or the window
      * @return the open source
      * @throws NullPointerException if {@code component} is null
-     * @throws IllegalStateException if the component is not displayable yet, or a source has already
-     *     been opened in this process
+     * @throws HeadlessException if the runtime has no display, keyboard and mouse
+     * @throws IllegalStateException if the component is not displayable yet, its native window
+     *     cannot be had (when the mice are set up at once), or a source has already been opened in
+     *     this process
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component) {
@@ -139,22 +212,44 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Loads the native library now if it is not loaded yet, as opening a source does: from the
-     * library path ({@code java.library.path}) where it is found there, else from the jar. The Linux
-     * build's simulated mice ({@link ovenna.tarnix.mouse.sim.SimulatedMice}) can be used after it.
+     * Opens the source for a component, as {@link #open(Component)} does, reading the mice through
+     * the given input system. The system is set in the property {@value InputSystem#PROPERTY}
+     * before the native library loads; a library loaded already must have been loaded with it.
+     *
+     * @param component a displayable component of the window that receives the mice, or the window
+     * @param system the input system, one of this platform
+     * @return the open source
+     * @throws NullPointerException if an argument is null
+     * @throws HeadlessException if the runtime has no display, keyboard and mouse
+     * @throws IllegalArgumentException if {@code system} is not one of this platform
+     * @throws IllegalStateException if the native library was loaded already with another choice,
+     *     the component is not displayable yet, its native window cannot be had (when the mice are
+     *     set up at once), or a source has already been opened in this process
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded
+     */
+    public static TarnixMultiMouseEventSource open(Component component, InputSystem system) {
+        Objects.requireNonNull(system, "system");
+        return new TarnixMultiMouseEventSource(component, system);
+    }
+
+    /**
+     * Loads the native library now if it is not loaded yet, as opening a source does, with the
+     * input system that {@link #open(Component)} takes: from the library path
+     * ({@code java.library.path}) where it is found there, else from the jar. The Linux build's
+     * simulated mice ({@link ovenna.tarnix.mouse.sim.SimulatedMice}) can be used after it.
      *
      * @throws UnsatisfiedLinkError if the library cannot be loaded
      */
     public static void loadNativeLibrary() {
-        NativeLibrary.load();
+        NativeLibrary.load(defaultChoice());
     }
 
-    // The native window interface knows only components with a native peer of their own; a Swing
-    // component draws into its nearest heavyweight ancestor's window, which is the one to bind.
-    private static Component heavyweight(Component c) {
-        Component h = c;
-        while (h.isLightweight() && h.getParent() != null) h = h.getParent();
-        return h;
+    // Windows: Raw Input unless the property says otherwise. Elsewhere the property as it is.
+    private static String defaultChoice() {
+        if (InputSystem.onWindows() && System.getProperty(InputSystem.PROPERTY) == null) {
+            return InputSystem.RAW_INPUT.propertyValue();
+        }
+        return null;
     }
 
     private static Window windowAncestor(Component c) {
@@ -164,13 +259,113 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         return null;
     }
 
+    // On the event dispatch thread, with nativeLock held. announce: the mice are set up after open
+    // returned, so the listeners hear of each.
+    private void setUp(boolean announce) {
+        BindingTarget target = BindingTarget.of(window);
+        int found;
+        try {
+            found = init(target.component());
+        } finally {
+            target.release();
+        }
+        if (found < -1) {
+            throw new IllegalStateException("the native window of " + window.getClass().getName()
+                    + " could not be had from the AWT native interface, so no mouse can be bound to it");
+        }
+        initialised = true;
+        MotionConstraint box = allMiceBox;
+        if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
+        int mice = Math.max(0, found);
+        if (!announce) mouseCount = mice;
+        int toAnnounce = announce ? mice : 0;
+        Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
+        t.setDaemon(true);
+        pump = t;
+        t.start();
+    }
+
+    private void runPump(int toAnnounce) {
+        for (int i = 0; i < toAnnounce; i++) addDevice();
+        if (!closed) getEvents();
+    }
+
+    private void focusGained() {
+        synchronized (nativeLock) {
+            if (closed) return;
+            if (!initialised) {
+                try {
+                    setUp(true);
+                } catch (RuntimeException e) {
+                    abandon();
+                    Thread t = Thread.currentThread();
+                    t.getUncaughtExceptionHandler().uncaughtException(t, e);
+                }
+            } else if (lostFocusSinceInit) {
+                // A gain that only confirms the focus init ran with finds the mice taken already.
+                lostFocusSinceInit = false;
+                gainedFocus();
+            }
+        }
+    }
+
+    // The source could not start: it ends without terminating the library, which binds no window
+    // then, so that a source for another window may still be opened.
+    private void abandon() {
+        synchronized (gate) {
+            closed = true;
+        }
+        window.removeWindowFocusListener(focusWatch);
+        synchronized (PROCESS_LOCK) {
+            if (openSource == this) {
+                openSource = null;
+                started = false;
+            }
+        }
+    }
+
+    private static void onEventDispatchThread(Runnable task) {
+        if (EventQueue.isDispatchThread()) {
+            task.run();
+            return;
+        }
+        AtomicReference<Throwable> failure = new AtomicReference<>();
+        CountDownLatch done = new CountDownLatch(1);
+        EventQueue.invokeLater(() -> {
+            try {
+                task.run();
+            } catch (Throwable t) {
+                failure.set(t);
+            } finally {
+                done.countDown();
+            }
+        });
+        awaitUninterruptibly(done);
+        Throwable t = failure.get();
+        if (t instanceof RuntimeException) throw (RuntimeException) t;
+        if (t instanceof Error) throw (Error) t;
+    }
+
+    private static void awaitUninterruptibly(CountDownLatch latch) {
+        boolean interrupted = false;
+        while (true) {
+            try {
+                latch.await();
+                break;
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        if (interrupted) Thread.currentThread().interrupt();
+    }
+
     /**
-     * Adds a listener for the events of every mouse, called on the pump thread.
+     * Adds a listener for the events of every mouse, called on the event dispatch thread.
      *
      * @param listener the listener; null is ignored
      */
     public void addMultiMouseListener(MultiMouseListener listener) {
-        addMultiMouseListener(listener, Delivery.PUMP_THREAD);
+        addMultiMouseListener(listener, Delivery.EVENT_DISPATCH_THREAD);
     }
 
     /**
@@ -197,12 +392,12 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Adds a listener for mice plugged in or out, called on the pump thread.
+     * Adds a listener for mice plugged in or out, called on the event dispatch thread.
      *
      * @param listener the listener; null is ignored
      */
     public void addMouseDeviceListener(MouseDeviceListener listener) {
-        addMouseDeviceListener(listener, Delivery.PUMP_THREAD);
+        addMouseDeviceListener(listener, Delivery.EVENT_DISPATCH_THREAD);
     }
 
     /**
@@ -236,7 +431,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /**
      * The number of mice that can be told apart now, indexed 0 .. count - 1. The library reserves
      * the first mouse it finds (on Windows the system's combined mouse), so this is one less than
-     * the mice attached, and never below 0.
+     * the mice attached, and never below 0. It is 0 until the mice are set up, when the window
+     * first has the focus (see the class description).
      *
      * @return the mouse count as of the last mouse plugged in or out
      */
@@ -260,9 +456,12 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Holds every mouse attached now inside a box, from its next sample on. Mice plugged in later
-     * have no constraint; nor do the mice after a change of the attached mice, so set it again in
-     * a {@link MouseDeviceListener}. After {@link #close()} this does nothing.
+     * Holds every mouse inside a box, from its next sample on, until
+     * {@link #clearMotionConstraint()}. When mice are plugged in or out the library sets every
+     * mouse up again: all positions start again at (0, 0, 0), the boxes of single mice are gone,
+     * and the indices follow the new enumeration order; this box is then applied again to every
+     * mouse, on the pump thread before the next event, so that "every mouse inside the window"
+     * holds across such changes. After {@link #close()} this does nothing.
      *
      * @param box the box
      * @throws NullPointerException if {@code box} is null
@@ -270,12 +469,15 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void setMotionConstraint(MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (!closed) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
+            if (closed) return;
+            allMiceBox = box;
+            setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
     }
 
     /**
-     * Holds one mouse inside a box, from its next sample on. A mouse index that does not name a
+     * Holds one mouse inside a box, from its next sample on, until the mice are plugged in or out
+     * (see {@link #setMotionConstraint(MotionConstraint)}). A mouse index that does not name a
      * mouse is ignored. After {@link #close()} this does nothing.
      *
      * @param mouse the index of the mouse
@@ -291,10 +493,15 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
     }
 
-    /** Lets every mouse move freely again. After {@link #close()} this does nothing. */
+    /**
+     * Lets every mouse move freely again, also after later changes of the attached mice. After
+     * {@link #close()} this does nothing.
+     */
     public void clearMotionConstraint() {
         synchronized (nativeLock) {
-            if (!closed) unsetMotionConstraint();
+            if (closed) return;
+            allMiceBox = null;
+            unsetMotionConstraint();
         }
     }
 
@@ -339,10 +546,15 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Stops reading the mice and releases them; no listener is called after it, except one that is
-     * running already, and events still queued for the event dispatch thread are dropped. Waits up
-     * to two seconds for the pump thread to end, unless called on that thread by a listener.
-     * Calling it again does nothing more. A new source cannot be opened afterwards in this process.
+     * Stops reading the mice and releases them. Once it returns, no listener runs for any event,
+     * not even the rest of the listeners of an event in delivery, and events still queued for the
+     * event dispatch thread are dropped. To that end it waits for listeners running on other
+     * threads to return, except when they are closing the source themselves; a listener that calls
+     * it goes on running after it, until it returns. On the event dispatch thread it goes on
+     * dispatching events while it waits, so that a pump-thread listener that waits for that thread
+     * (with {@link EventQueue#invokeAndWait}) can return. It then waits up to two seconds for the
+     * pump thread to end, unless called on that thread. Calling it again does nothing more. A new
+     * source cannot be opened afterwards in this process.
      */
     @Override
     public void close() {
@@ -351,7 +563,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             if (!closed) {
                 first = true;
                 clickSpanAtClose = getClickCountTimeSpan();
-                closed = true;
+                synchronized (gate) {
+                    closed = true;
+                }
                 terminate();
             }
         }
@@ -361,12 +575,81 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 if (openSource == this) openSource = null;
             }
         }
-        if (pump != null && Thread.currentThread() != pump) {
-            try {
-                pump.join(CLOSE_WAIT_MS);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
+        awaitListenersAndPump();
+    }
+
+    private void awaitListenersAndPump() {
+        Thread self = Thread.currentThread();
+        synchronized (gate) {
+            closing.add(self);
+        }
+        try {
+            if (EventQueue.isDispatchThread()) {
+                SecondaryLoop loop = Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
+                Thread waiter = new Thread(() -> {
+                    try {
+                        awaitOthers(self);
+                    } finally {
+                        // Run by the loop itself, so never before it was entered.
+                        EventQueue.invokeLater(loop::exit);
+                    }
+                }, "tarnix close");
+                waiter.setDaemon(true);
+                waiter.start();
+                loop.enter();
+            } else {
+                awaitOthers(self);
             }
+        } finally {
+            synchronized (gate) {
+                closing.remove(self);
+                gate.notifyAll();
+            }
+        }
+    }
+
+    private void awaitOthers(Thread closer) {
+        boolean interrupted = false;
+        synchronized (gate) {
+            while (listenerRunsElsewhere(closer)) {
+                try {
+                    gate.wait();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        }
+        Thread p = pump;
+        boolean pumpCloses;
+        synchronized (gate) {
+            pumpCloses = closing.contains(p);
+        }
+        if (p != null && p != closer && !pumpCloses) {
+            long deadline = System.nanoTime() + CLOSE_WAIT_MS * 1_000_000L;
+            for (long left = CLOSE_WAIT_MS; p.isAlive() && left > 0;
+                    left = (deadline - System.nanoTime()) / 1_000_000L) {
+                try {
+                    p.join(left);
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        }
+        if (interrupted) Thread.currentThread().interrupt();
+    }
+
+    // With gate held.
+    private boolean listenerRunsElsewhere(Thread closer) {
+        return onPump.runsElsewhere(closer, closing) || onEventDispatchThread.runsElsewhere(closer, closing);
+    }
+
+    /** The listener calls in progress on one thread; guarded by the gate. */
+    private static final class ListenerCalls {
+        Thread thread;
+        int depth;
+
+        boolean runsElsewhere(Thread closer, List<Thread> closing) {
+            return depth > 0 && thread != closer && !closing.contains(thread);
         }
     }
 
@@ -402,16 +685,28 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private void addDevice() {
         if (closed) return;
+        reapplyAllMiceBox();
         int count = ++mouseCount;
         deliver(deviceListeners, l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
         if (closed) return;
+        reapplyAllMiceBox();
         // A rebuild in which a mouse fails its setup changes the count without a callback.
         int count = Math.max(0, mouseCount - 1);
         mouseCount = count;
         deliver(deviceListeners, l -> l.mouseRemoved(count));
+    }
+
+    // A change of the attached mice has just set every mouse up afresh; the pump polls again only
+    // after this callback.
+    private void reapplyAllMiceBox() {
+        synchronized (nativeLock) {
+            MotionConstraint box = allMiceBox;
+            if (closed || box == null) return;
+            setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
+        }
     }
 
     private interface Call<L> {
@@ -422,7 +717,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         List<Registration<L>> onEdt = null;
         for (Registration<L> r : listeners) {
             if (r.delivery == Delivery.PUMP_THREAD) {
-                r.call(call);
+                if (!callListener(r, call, onPump)) return;
             } else {
                 if (onEdt == null) onEdt = new ArrayList<>();
                 onEdt.add(r);
@@ -434,32 +729,49 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         List<Registration<L>> receivers = onEdt;
         EventQueue.invokeLater(() -> {
             for (Registration<L> r : receivers) {
-                if (closed) return;
-                r.call(call);
+                if (!callListener(r, call, onEventDispatchThread)) return;
             }
         });
+    }
+
+    // False once the source is closed: no listener is called then. calls: the record of the
+    // thread this runs on.
+    private <L> boolean callListener(Registration<L> r, Call<L> call, ListenerCalls calls) {
+        Thread self = Thread.currentThread();
+        synchronized (gate) {
+            if (closed) return false;
+            calls.thread = self;
+            calls.depth++;
+        }
+        try {
+            call.on(r.listener);
+        } catch (RuntimeException e) {
+            if (r.reported.compareAndSet(false, true)) report(e);
+        } catch (Error e) {
+            close();
+            report(e);
+        } finally {
+            synchronized (gate) {
+                calls.depth--;
+                gate.notifyAll();
+            }
+        }
+        return !closed;
+    }
+
+    private static void report(Throwable e) {
+        Thread t = Thread.currentThread();
+        t.getUncaughtExceptionHandler().uncaughtException(t, e);
     }
 
     private static final class Registration<L> {
         final L listener;
         final Delivery delivery;
-        private final AtomicBoolean reported = new AtomicBoolean();
+        final AtomicBoolean reported = new AtomicBoolean();
 
         Registration(L listener, Delivery delivery) {
             this.listener = listener;
             this.delivery = delivery;
-        }
-
-        // An Error passes: on the pump thread the native side clears it and says so once.
-        void call(Call<L> call) {
-            try {
-                call.on(listener);
-            } catch (RuntimeException e) {
-                if (reported.compareAndSet(false, true)) {
-                    Thread t = Thread.currentThread();
-                    t.getUncaughtExceptionHandler().uncaughtException(t, e);
-                }
-            }
         }
     }
 }

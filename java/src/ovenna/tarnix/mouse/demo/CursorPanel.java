@@ -9,6 +9,7 @@ import java.awt.Graphics;
 import java.awt.Graphics2D;
 import java.awt.Point;
 import java.awt.Polygon;
+import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
 import java.util.ArrayDeque;
@@ -37,6 +38,11 @@ final class CursorPanel extends JPanel {
     private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
     private static final int LOG_LINES = 4;
     private static final int TRAIL_POINTS = 400;
+    private static final int[][] ARROW = {{0, 0}, {0, 34}, {8, 26}, {14, 40}, {21, 37}, {15, 24}, {25, 24}};
+    /** Where a cursor draws, around its hot spot: the arrow and the ring of a held button. */
+    private static final Rectangle CURSOR_BOUNDS = new Rectangle(-14, -14, 40, 55);
+    private static final int LINE_HEIGHT = 16;
+    private static final int LABEL_GAP = 6;
 
     private static final class Cursor {
         int x;
@@ -53,6 +59,7 @@ final class CursorPanel extends JPanel {
     private final Deque<String> log = new ArrayDeque<>();
     private int mouseCount;
     private String title = "";
+    private List<String> noMouseHint = List.of();
 
     CursorPanel(int width, int height) {
         setPreferredSize(new Dimension(width, height));
@@ -62,6 +69,12 @@ final class CursorPanel extends JPanel {
 
     void setTitle(String title) {
         this.title = title;
+        repaint();
+    }
+
+    /** What the window says while there is no mouse to tell apart. */
+    void setNoMouseHint(List<String> lines) {
+        noMouseHint = List.copyOf(lines);
         repaint();
     }
 
@@ -130,10 +143,15 @@ final class CursorPanel extends JPanel {
             if (mouseCount == 0) {
                 g.setFont(getFont().deriveFont(Font.PLAIN, 13f));
                 g.setColor(FAINT_INK);
-                g.drawString("No mouse to tell apart yet: the first mouse found is the system's own.", 12, 44);
+                int y = 46;
+                for (String line : noMouseHint) {
+                    g.drawString(line, 12, y);
+                    y += 18;
+                }
             }
             for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintTrail(g, e.getKey(), e.getValue());
             for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintCursor(g, e.getKey(), e.getValue());
+            paintLabels(g);
             paintLog(g);
         } finally {
             g.dispose();
@@ -164,8 +182,7 @@ final class CursorPanel extends JPanel {
         Color color = colorOf(mouse);
         // The arrow is drawn without antialiasing: solid colour, sharp at any position.
         Polygon arrow = new Polygon();
-        int[][] shape = {{0, 0}, {0, 34}, {8, 26}, {14, 40}, {21, 37}, {15, 24}, {25, 24}};
-        for (int[] p : shape) arrow.addPoint(c.x + p[0], c.y + p[1]);
+        for (int[] p : ARROW) arrow.addPoint(c.x + p[0], c.y + p[1]);
         g.setColor(color);
         g.fillPolygon(arrow);
         g.setColor(INK);
@@ -178,25 +195,108 @@ final class CursorPanel extends JPanel {
             r.drawOval(c.x - 13, c.y - 13, 26, 26);
             r.dispose();
         }
+    }
 
-        String[] lines = {
-            "mouse " + mouse + "  (" + c.x + ", " + c.y + (c.z != 0 ? ", z " + c.z : "") + ")",
-            c.lastEvent,
-            c.clicks > 0 ? "click count " + c.clicks : "",
-        };
-        Font bold = getFont().deriveFont(Font.BOLD, 13f);
+    private static List<String> labelLines(int mouse, Cursor c) {
+        List<String> lines = new ArrayList<>();
+        lines.add("mouse " + mouse + "  (" + c.x + ", " + c.y + ")");
+        if (c.z != 0) lines.add("wheel " + c.z);
+        if (!c.lastEvent.isEmpty()) lines.add(c.lastEvent);
+        if (c.clicks > 0) lines.add("click count " + c.clicks);
+        return lines;
+    }
+
+    private void paintLabels(Graphics2D g) {
+        Font bold = labelFont();
         Font plain = getFont().deriveFont(Font.PLAIN, 12f);
         FontMetrics fm = g.getFontMetrics(bold);
-        int textWidth = 0;
-        for (String line : lines) textWidth = Math.max(textWidth, fm.stringWidth(line));
-        int tx = c.x + 32;
-        if (tx + textWidth > getWidth() - 4) tx = c.x - 8 - textWidth;
-        int ty = c.y + 14;
-        for (int i = 0; i < lines.length; i++) {
-            g.setFont(i == 0 ? bold : plain);
-            g.setColor(i == 0 ? INK : FAINT_INK);
-            g.drawString(lines[i], tx, ty + i * 16);
+        Map<Integer, Rectangle> boxes = labelBoxes(fm);
+        for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
+            List<String> lines = labelLines(e.getKey(), e.getValue());
+            Rectangle box = boxes.get(e.getKey());
+            int baseline = box.y + fm.getAscent();
+            for (int i = 0; i < lines.size(); i++) {
+                g.setFont(i == 0 ? bold : plain);
+                g.setColor(i == 0 ? INK : FAINT_INK);
+                g.drawString(lines.get(i), box.x + 2, baseline + i * LINE_HEIGHT);
+            }
         }
+    }
+
+    Font labelFont() {
+        return getFont().deriveFont(Font.BOLD, 13f);
+    }
+
+    /**
+     * Where each cursor's label goes: beside it, where it covers no other label and no cursor, to
+     * the right, to the left, below, above, or further down or up, whichever is free first.
+     */
+    Map<Integer, Rectangle> labelBoxes(FontMetrics fm) {
+        List<Rectangle> taken = new ArrayList<>();
+        for (Cursor c : cursors.values()) taken.add(bounds(c));
+        Map<Integer, Rectangle> boxes = new TreeMap<>();
+        for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
+            List<String> lines = labelLines(e.getKey(), e.getValue());
+            int width = 0;
+            for (String line : lines) width = Math.max(width, fm.stringWidth(line));
+            Rectangle box = place(e.getValue(), width + 4, lines.size() * LINE_HEIGHT, taken);
+            taken.add(box);
+            boxes.put(e.getKey(), box);
+        }
+        return boxes;
+    }
+
+    /** Where a cursor draws, for a mouse that is shown. */
+    Rectangle cursorBounds(int mouse) {
+        return bounds(cursors.get(mouse));
+    }
+
+    private static Rectangle bounds(Cursor c) {
+        Rectangle b = new Rectangle(CURSOR_BOUNDS);
+        b.translate(c.x, c.y);
+        return b;
+    }
+
+    private Rectangle place(Cursor c, int w, int h, List<Rectangle> taken) {
+        Rectangle b = bounds(c);
+        int right = b.x + b.width + LABEL_GAP;
+        int left = b.x - LABEL_GAP - w;
+        int top = c.y;
+        List<Rectangle> candidates = new ArrayList<>();
+        candidates.add(new Rectangle(right, top, w, h));
+        candidates.add(new Rectangle(left, top, w, h));
+        candidates.add(new Rectangle(c.x, b.y + b.height + 2, w, h));
+        candidates.add(new Rectangle(c.x, b.y - h - 2, w, h));
+        for (int step = 1; step <= 12; step++) {
+            int dy = step * LINE_HEIGHT;
+            for (int x : new int[] {right, left}) {
+                candidates.add(new Rectangle(x, top + dy, w, h));
+                candidates.add(new Rectangle(x, top - dy, w, h));
+            }
+        }
+        Rectangle best = null;
+        long bestOverlap = Long.MAX_VALUE;
+        for (Rectangle r : candidates) {
+            Rectangle inside = keptInside(r);
+            long overlap = 0;
+            for (Rectangle t : taken) {
+                Rectangle i = inside.intersection(t);
+                if (!i.isEmpty()) overlap += (long) i.width * i.height;
+            }
+            if (overlap == 0 && inside.equals(r)) return r;
+            // Pulled inside the window it may cover something; the least covered is kept.
+            if (overlap < bestOverlap) {
+                bestOverlap = overlap;
+                best = inside;
+            }
+        }
+        return best;
+    }
+
+    private Rectangle keptInside(Rectangle r) {
+        int x = Math.max(2, Math.min(getWidth() - 2 - r.width, r.x));
+        int y = Math.max(30, Math.min(getHeight() - 2 - r.height, r.y));
+        return new Rectangle(x, y, r.width, r.height);
     }
 
     private void paintLog(Graphics2D g) {

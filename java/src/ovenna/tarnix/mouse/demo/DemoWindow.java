@@ -9,7 +9,9 @@ import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 import javax.imageio.ImageIO;
 import javax.swing.JFrame;
@@ -39,8 +41,9 @@ final class DemoWindow {
     private volatile int areaHeight;
 
     /** Shows the window and opens the source for it; on the event dispatch thread. */
-    DemoWindow(String subtitle) {
+    DemoWindow(String subtitle, boolean simulated) {
         panel = new CursorPanel(WIDTH, HEIGHT);
+        if (!simulated) panel.setNoMouseHint(noMouseHint());
         frame = new JFrame("tarnixmouse demo" + subtitle);
         frame.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
         frame.setContentPane(panel);
@@ -51,8 +54,8 @@ final class DemoWindow {
         areaHeight = panel.getHeight();
 
         source = TarnixMultiMouseEventSource.open(panel);
-        source.addMultiMouseListener(keeper);
-        source.addMouseDeviceListener(keeper);
+        source.addMultiMouseListener(keeper, Delivery.PUMP_THREAD);
+        source.addMouseDeviceListener(keeper, Delivery.PUMP_THREAD);
         source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
         source.addMouseDeviceListener(new MouseDeviceListener() {
             @Override
@@ -88,6 +91,24 @@ final class DemoWindow {
         });
     }
 
+    // The input system's first mouse is the system's own, all mice combined: with no other, the
+    // window says where the mice went and how to see some.
+    private static List<String> noMouseHint() {
+        String jar = MultiMouseDemo.jarName();
+        List<String> lines = new ArrayList<>();
+        lines.add("The input system reports only the system's own mouse, all mice together, which");
+        lines.add("the library keeps in reserve.");
+        if (System.getProperty("os.name", "").startsWith("Windows")) {
+            lines.add("Choose the input system that reports each mouse by itself, Raw Input:");
+            lines.add("    java -D" + MultiMouseDemo.INPUT_PROPERTY + "=rawinput -jar " + jar);
+            lines.add("(" + MultiMouseDemo.INPUT_PROPERTY + "=directinput reports the system's mouse only.)");
+        } else {
+            lines.add("Attach a mouse, or see simulated ones:");
+            lines.add("    java -jar " + jar + " --simulate 3");
+        }
+        return lines;
+    }
+
     private void changed(String line, int count) {
         System.out.println("demo: " + line);
         panel.log(line);
@@ -96,7 +117,8 @@ final class DemoWindow {
     }
 
     private void updateTitle(int count) {
-        panel.setTitle(count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
+        panel.setTitle(count == 0 ? "No mouse to tell apart"
+                : count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
     }
 
     TarnixMultiMouseEventSource source() {

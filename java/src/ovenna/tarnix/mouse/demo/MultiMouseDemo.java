@@ -2,27 +2,28 @@ package ovenna.tarnix.mouse.demo;
 
 import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
+import java.io.PrintStream;
 import java.lang.reflect.InvocationTargetException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
 
-import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
-
 /**
  * The demo: a window with one coloured cursor per mouse, each at its own virtual position and held
  * inside the window, with its last event and click count beside it.
  *
  * <pre>
- * java -jar tarnixmouse.jar                       the mice attached (Windows)
- * java -jar tarnixmouse.jar --simulate 3          three simulated mice on a script (Linux build)
- * java -jar tarnixmouse.jar --simulate 3 --screenshot demo.png
+ * java -jar tarnixmouse-demo.jar                  the mice attached
+ * java -jar tarnixmouse-demo.jar --simulate 3     three simulated mice on a script (Linux build)
+ * java -jar tarnixmouse-demo.jar --simulate 3 --screenshot demo.png
  *                                                 one round of the script, a PNG of the window, exit
  * </pre>
  */
 public final class MultiMouseDemo {
     private static final int MAX_SIMULATED = 23;  // 25 slots: the reserved mouse and one to plug in
+    /** The system property that chooses the input system, read when the library loads. */
+    static final String INPUT_PROPERTY = "ovenna.tarnix.mouse.input";
 
     private MultiMouseDemo() {}
 
@@ -58,7 +59,8 @@ public final class MultiMouseDemo {
             System.exit(1);
         }
 
-        TarnixMultiMouseEventSource.loadNativeLibrary();
+        // The simulation before the source: the library takes simulated mice only when they were
+        // loaded first.
         List<Integer> simulated = null;
         if (simulate >= 0) {
             try {
@@ -69,7 +71,8 @@ public final class MultiMouseDemo {
             }
         }
         String subtitle = simulate >= 0 ? " (" + simulate + " simulated mice)" : "";
-        DemoWindow window = onEdt(() -> new DemoWindow(subtitle));
+        boolean simulating = simulated != null;
+        DemoWindow window = onEdt(() -> new DemoWindow(subtitle, simulating));
         if (simulated == null) return;
 
         if (screenshot == null) {
@@ -112,12 +115,31 @@ public final class MultiMouseDemo {
         return -1;
     }
 
+    /** Asked for, the usage goes to standard output and the demo ends well; after a mistake, not. */
     private static void usage(String problem) {
-        if (problem != null) System.err.println(problem);
-        System.err.println("usage: java -jar tarnixmouse.jar [--simulate N] [--screenshot FILE.png]");
-        System.err.println("  --simulate N       N simulated mice on a script (the Linux build)");
-        System.err.println("  --screenshot FILE  after one round of the script, write the window as PNG and exit");
+        PrintStream out = problem == null ? System.out : System.err;
+        if (problem != null) out.println(problem);
+        out.println("usage: java [-D" + INPUT_PROPERTY + "=rawinput|directinput] -jar " + jarName()
+                + " [--simulate N] [--screenshot FILE.png]");
+        out.println("  --simulate N       N simulated mice on a script (the Linux build), 1 .. " + MAX_SIMULATED);
+        out.println("  --screenshot FILE  after one round of the script, write the window as PNG and exit");
+        out.println("  --help             this text");
+        out.println("Without --simulate it shows the mice attached. On Windows " + INPUT_PROPERTY);
+        out.println("chooses the input system: rawinput tells mice apart, directinput sees the system's mouse only.");
+        out.flush();
         System.exit(problem == null ? 0 : 2);
+    }
+
+    /** The name of the jar that the demo runs from, as a user would type it. */
+    static String jarName() {
+        try {
+            String path = MultiMouseDemo.class.getProtectionDomain().getCodeSource().getLocation().getPath();
+            String name = path.substring(path.lastIndexOf('/') + 1);
+            if (name.endsWith(".jar")) return name;
+        } catch (RuntimeException unknown) {
+            // a class loader that does not say where the class came from
+        }
+        return "tarnixmouse-demo.jar";
     }
 
     private interface EdtTask<T> {

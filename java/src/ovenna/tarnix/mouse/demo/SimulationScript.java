@@ -52,6 +52,7 @@ final class SimulationScript {
     /** One round: wander, a mouse plugged in and out, wander, a drag, a click, a double click. */
     void runOnce() throws InterruptedException {
         int n = mice.size();
+        awaitSetUp(n);
         wander(mice, 60, 0);
 
         int extra = SimulatedMice.plugIn();
@@ -128,6 +129,17 @@ final class SimulationScript {
             step(110);
         }
         step(300);
+    }
+
+    // The source sets the mice up once its window has the focus.
+    private void awaitSetUp(int count) throws InterruptedException {
+        long deadline = System.nanoTime() + IDLE_TIMEOUT_MS * 1_000_000L;
+        while (source.getMouseCount() < count) {
+            if (System.nanoTime() - deadline > 0) {
+                throw new IllegalStateException("the window never had the focus, so no mouse was set up");
+            }
+            Thread.sleep(10);
+        }
     }
 
     // The library notices a change only at a poll, which a motion starts, once the interval is over.

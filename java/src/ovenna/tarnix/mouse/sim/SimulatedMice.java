@@ -1,47 +1,174 @@
 package ovenna.tarnix.mouse.sim;
 
 /**
- * Control of the simulated input system that the Linux build of the library runs on.
+ * Simulated mice for tests of programs that use tarnixmouse: plug mice in and out, move them,
+ * press their buttons, make the input system fail, and move the library's clock. They come with the
+ * Linux build, in the artefact {@code ovenna.tarnix:tarnixmouse-sim} (test scope).
  *
- * <p>Load the library {@code tarnixsim} before {@code tarnixmouse}, for instance with
- * {@code System.loadLibrary("tarnixsim")}. Mice are enumerated in the order they were plugged in;
- * a device object accumulates relative motion while it is acquired, and every change sets the
- * notification event of every acquired device object of that mouse.
+ * <h2>Load order</h2>
+ * Using this class loads the simulation, {@code tarnixsim}: from {@code java.library.path} where it
+ * is found there, else from the copy that its jar carries. The library takes the simulated mice as
+ * its input system when the simulation was loaded first, so touch this class (plug in the mice)
+ * before the first source is opened. The mice attached when the source opens are the ones it
+ * starts with.
+ *
+ * <h2>The reserved first mouse</h2>
+ * The first mouse enumerated stands for the system's combined mouse, which the library reserves and
+ * never reads. Plug it in first: the mouse plugged in as id {@code k} is then the source's mouse
+ * {@code k - 1} (its index in {@link ovenna.tarnix.mouse.MultiMouseEvent#getMouse()}), for as long
+ * as no mouse before it has been unplugged: indices follow the enumeration order, which is the order
+ * in which the mice were plugged in.
+ *
+ * <h2>One sample at a time</h2>
+ * A change ({@link #move}, {@link #setButtons}) wakes the library, which reads the mouse's state:
+ * the motion summed since the last read and the buttons held now, as DirectInput's immediate mode
+ * does. Changes made before it reads are one sample: a press and a release in a row can be no click
+ * at all. Call {@link #awaitIdle} after each change that must be a sample of its own.
+ *
+ * <h2>The clock</h2>
+ * The library's clock is the simulation's and moves only by {@link #advanceClock}, never by itself:
+ * a release within the click span of its press is a click, and a second click within the span is a
+ * double click, measured on this clock. Tests are exact that way, however slow the machine.
+ *
+ * <h2>Mice plugged in later</h2>
+ * The library counts the mice again at the end of a poll that comes more than 5000 ms after the
+ * last count: after {@link #plugIn} or {@link #unplug}, move the clock on by more than that, make
+ * any mouse report (a {@code move}) and await idle; the source's
+ * {@link ovenna.tarnix.mouse.MouseDeviceListener} then hears of it. Positions start again at
+ * (0, 0, 0).
+ *
+ * <h2>The foreground</h2>
+ * Every mouse is bound exclusively to the source's window, and is acquired only while that window is
+ * in the foreground. The simulated window is in the foreground from the start; the foreground
+ * switch of this class, {@link #setForeground}, moves it away and back, as a real window's
+ * focus does.
+ *
+ * <h2>Example</h2>
+ * <pre>{@code
+ * SimulatedMice.plugIn();                  // the reserved system mouse
+ * int first = SimulatedMice.plugIn();      // the source's mouse 0
+ * TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame);
+ * BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
+ * mice.addMultiMouseListener(events::add);
+ * SimulatedMice.setButtons(first, 1);      // a press,
+ * SimulatedMice.awaitIdle(10_000);         // read as a sample of its own,
+ * SimulatedMice.setButtons(first, 0);      // and a release: pressed, released, clicked of mouse 0
+ * MultiMouseEvent pressed = events.poll(10, TimeUnit.SECONDS);
+ * }</pre>
+ * The sources of this artefact hold a whole JUnit 5 test that does this,
+ * {@code ovenna/tarnix/mouse/sim/example/SimulatedMiceExampleTest.java}.
+ *
+ * <p>Mice are enumerated in the order they were plugged in; a device object accumulates relative
+ * motion while it is acquired, and every change sets the notification event of every acquired
+ * device object of that mouse. All methods may be called from any thread.
+ *
+ * <p>It keeps DirectInput's rules for an exclusive foreground mouse: {@code Acquire} fails while
+ * the bound window is not the foreground window (see {@link #setForeground}), losing the
+ * foreground unacquires every device object, and {@code SetCooperativeLevel} refuses a child
+ * window ({@code E_HANDLE}) and a device object that is acquired ({@code DIERR_ACQUIRED}).
+ *
+ * <p>Besides the operations of the input system, {@link #calls} with mouse -1 counts the calls
+ * that are kernel calls on Windows: {@code "SetEvent"} (an event set, by a device object or by the
+ * library; an event that is already set is not set again and not counted), {@code "ResetEvent"}
+ * (every clearing of an event) and {@code "Wait"} (every wait of the pump). Two counts are the
+ * simulation's own: {@code "WaitSleep"}, the waits that found no event set and slept, and
+ * {@code "LockWait"}, the times a lock of the simulation was found taken.
  */
 public final class SimulatedMice {
+    static {
+        SimulationLibrary.load();
+    }
+
     private SimulatedMice() {}
 
-    /** Attaches a new mouse at the end of the enumeration order and returns its id (never reused). */
+    /**
+     * Attaches a new mouse at the end of the enumeration order.
+     *
+     * @return the mouse's id: 0, 1, 2, ... in the order plugged in, never reused
+     */
     public static native int plugIn();
 
-    /** Detaches a mouse: it is no longer enumerated, its reads report lost input. */
+    /**
+     * Detaches a mouse: it is no longer enumerated, its reads report lost input.
+     *
+     * @param mouse the mouse's id
+     */
     public static native void unplug(int mouse);
 
-    /** Adds relative motion to every acquired device object of the mouse. */
+    /**
+     * Adds relative motion to every acquired device object of the mouse.
+     *
+     * @param mouse the mouse's id
+     * @param dx motion to the right
+     * @param dy motion down
+     * @param dz wheel motion
+     */
     public static native void move(int mouse, int dx, int dy, int dz);
 
-    /** Sets the buttons held: bit k (0..3) down makes {@code rgbButtons[k]} 0x80. */
+    /**
+     * Sets the buttons held: bit k (0..3) down makes {@code rgbButtons[k]} 0x80. Wakes the library
+     * even when the buttons held do not change.
+     *
+     * @param mouse the mouse's id
+     * @param mask the buttons held, bit 0 the primary button
+     */
     public static native void setButtons(int mouse, int mask);
 
     /**
      * Makes the next {@code times} calls of {@code operation} on the mouse's devices return
      * {@code hresult} (-1: every call until {@code fail(..., 0)}). Mouse -1 names the system-wide
      * operations {@code DirectInput8Create} and {@code CreateEvent}.
+     *
+     * @param mouse the mouse's id, or -1
+     * @param operation the operation's name, as {@code Acquire} or {@code GetDeviceState}
+     * @param hresult the result it returns
+     * @param times how many calls fail; -1 for every call, 0 to stop
      */
     public static native void fail(int mouse, String operation, int hresult, int times);
 
-    /** How many times {@code operation} has been called on the mouse's device objects. */
+    /**
+     * How many times {@code operation} has been called on the mouse's device objects, failed calls
+     * included.
+     *
+     * @param mouse the mouse's id, or -1 for {@code EnumDevices}
+     * @param operation the operation's name
+     * @return the number of calls; 0 for an unknown mouse or operation
+     */
     public static native int calls(int mouse, String operation);
 
-    /** The window last passed to {@code SetCooperativeLevel} for the mouse, 0 if none. */
+    /**
+     * The window last passed to {@code SetCooperativeLevel} for the mouse.
+     *
+     * @param mouse the mouse's id
+     * @return the native window handle, 0 if none
+     */
     public static native long window(int mouse);
 
-    /** Moves the library's clock forward. */
+    /**
+     * Moves the library's clock forward; nothing else moves it.
+     *
+     * @param ms milliseconds
+     */
     public static native void advanceClock(long ms);
 
     /**
      * True as soon as no event that the pump waits on is set and the pump is blocked in its wait
      * (or no pump runs); false after the time-out.
+     *
+     * @param timeoutMs how long to wait at most, in milliseconds
+     * @return whether the library has read every change
      */
     public static native boolean awaitIdle(long timeoutMs);
+
+    /**
+     * Says whether the bound window (the window the device objects were given by
+     * {@code SetCooperativeLevel}) is the foreground window; it starts true. Turning it false
+     * unacquires every acquired device object and sets its notification event, as DirectInput
+     * does when the window loses the foreground; while it is false, {@code Acquire} of a device
+     * object with a cooperative level fails with {@code DIERR_OTHERAPPHASPRIO} (0x80070005).
+     * Turning it true again acquires nothing by itself: the library's focus regain does.
+     *
+     * @param foreground whether the bound window is the foreground window
+     */
+    public static native void setForeground(boolean foreground);
 }

@@ -18,6 +18,7 @@ import java.util.concurrent.locks.LockSupport;
 
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 
@@ -83,7 +84,7 @@ public final class EventPathBench {
         Constructor<TarnixMultiMouseEventSource> c = TarnixMultiMouseEventSource.class.getDeclaredConstructor();
         c.setAccessible(true);
         source = c.newInstance();
-        source.addMultiMouseListener(listener);
+        source.addMultiMouseListener(listener, Delivery.PUMP_THREAD);
     }
 
     public static void main(String[] args) throws Exception {
@@ -227,8 +228,8 @@ public final class EventPathBench {
      */
     private void allocationWithSeveralListeners() throws IOException {
         long[] sink = new long[2];
-        source.addMultiMouseListener(e -> sink[0] += e.getX());
-        source.addMultiMouseListener(e -> sink[1] += e.getY());
+        source.addMultiMouseListener(e -> sink[0] += e.getX(), Delivery.PUMP_THREAD);
+        source.addMultiMouseListener(e -> sink[1] += e.getY(), Delivery.PUMP_THREAD);
         long runNs = quick ? 20_000_000L : 500_000_000L;
         saturate(runNs);
         Delta d = saturate(runNs);

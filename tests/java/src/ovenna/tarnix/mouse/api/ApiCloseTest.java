@@ -1,8 +1,11 @@
 package ovenna.tarnix.mouse.api;
 
+import java.awt.EventQueue;
+import java.lang.reflect.InvocationTargetException;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -15,6 +18,7 @@ import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static ovenna.tarnix.mouse.testing.Rig.event;
 
@@ -24,13 +28,16 @@ class ApiCloseTest {
 
     // Where close is called from.
     @ParameterizedTest
-    @ValueSource(strings = {"caller", "caller twice", "pump listener", "event dispatch thread"})
+    @ValueSource(strings = {"caller", "caller twice", "pump listener", "event dispatch thread listener",
+        "event dispatch thread"})
     void closeEndsThePumpAndReleasesEveryMouseOnce(String from) {
         Child.run(from, () -> {
             Scene s = Scene.open(MICE);
             Scene.Recorder recorder = new Scene.Recorder();
             s.source.setClickSpan(321);
             s.source.addMultiMouseListener(recorder);
+            // Registered after the one that closes: the rest of the event is not delivered.
+            Scene.Recorder afterCloser = new Scene.Recorder();
             assertTrue(Scene.pumpAlive());
             switch (from) {
                 case "caller":
@@ -41,8 +48,15 @@ class ApiCloseTest {
                     s.source.close();
                     break;
                 case "pump listener":
-                    s.source.addMultiMouseListener(e -> s.source.close());
+                    s.source.addMultiMouseListener(e -> s.source.close(), Delivery.PUMP_THREAD);
+                    s.source.addMultiMouseListener(afterCloser, Delivery.PUMP_THREAD);
                     Scene.move(0, 1, 0, 0);
+                    break;
+                case "event dispatch thread listener":
+                    s.source.addMultiMouseListener(e -> s.source.close());
+                    s.source.addMultiMouseListener(afterCloser);
+                    Scene.move(0, 1, 0, 0);
+                    Scene.flushEdt();
                     break;
                 case "event dispatch thread":
                     Rig.onEdt(s.source::close);
@@ -69,9 +83,88 @@ class ApiCloseTest {
             SimulatedMice.move(1, 1, 1, 0);
             assertTrue(SimulatedMice.awaitIdle(Rig.PATIENCE_MS));
             assertEquals(delivered, recorder.calls());
+            assertEquals(List.of(), afterCloser.calls());
             for (int m = 0; m < MICE; m++) {
                 assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
             }
+        });
+    }
+
+    // close on the event dispatch thread while a pump listener waits for that thread: close keeps
+    // it dispatching, so the listener's task runs while close waits, and close returns once the
+    // pump has ended.
+    @Test
+    void closeOnTheEventDispatchThreadWhileAPumpListenerWaitsForIt() {
+        Child.run(() -> {
+            Scene s = Scene.open(2);
+            CountDownLatch entered = new CountDownLatch(1);
+            AtomicBoolean closing = new AtomicBoolean();
+            AtomicBoolean ranWhileClosing = new AtomicBoolean();
+            s.source.addMultiMouseListener(e -> {
+                entered.countDown();
+                try {
+                    EventQueue.invokeAndWait(() -> ranWhileClosing.set(closing.get()));
+                } catch (InterruptedException | InvocationTargetException ex) {
+                    throw new AssertionError(ex);
+                }
+            }, Delivery.PUMP_THREAD);
+            AtomicBoolean pumpAliveAfterClose = new AtomicBoolean(true);
+            CountDownLatch closed = new CountDownLatch(1);
+            EventQueue.invokeLater(() -> {
+                try {
+                    if (!entered.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS)) return;
+                } catch (InterruptedException ex) {
+                    return;
+                }
+                closing.set(true);
+                s.source.close();
+                pumpAliveAfterClose.set(Scene.pumpAlive());
+                closed.countDown();
+            });
+            SimulatedMice.move(1, 1, 0, 0);
+            assertTrue(closed.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "close did not return");
+            assertTrue(ranWhileClosing.get(), "the listener's task waited for close");
+            assertFalse(pumpAliveAfterClose.get(), "close returned before the pump ended");
+        });
+    }
+
+    // close on another thread while a listener runs, on either thread: it returns only after the
+    // listener has.
+    @ParameterizedTest
+    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
+    void closeWaitsForAListenerThatRuns(String deliveryName) {
+        Child.run(deliveryName, () -> {
+            Scene s = Scene.open(2);
+            CountDownLatch entered = new CountDownLatch(1);
+            CountDownLatch release = new CountDownLatch(1);
+            AtomicBoolean finished = new AtomicBoolean();
+            s.source.addMultiMouseListener(e -> {
+                if (entered.getCount() == 0) return;
+                entered.countDown();
+                try {
+                    release.await();
+                } catch (InterruptedException ex) {
+                    throw new AssertionError(ex);
+                }
+                finished.set(true);
+            }, Delivery.valueOf(deliveryName));
+            SimulatedMice.move(1, 1, 0, 0);
+            assertTrue(entered.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS));
+            AtomicBoolean finishedWhenClosed = new AtomicBoolean();
+            Thread closer = new Thread(() -> {
+                s.source.close();
+                finishedWhenClosed.set(finished.get());
+            });
+            closer.start();
+            // Inside close, waiting with no time-out, for the listener.
+            for (int i = 0; closer.getState() != Thread.State.WAITING; i++) {
+                assertTrue(i < Rig.PATIENCE_MS && closer.isAlive(), "close is not waiting: " + closer.getState());
+                Thread.sleep(1);
+            }
+            release.countDown();
+            closer.join(Rig.PATIENCE_MS);
+            assertFalse(closer.isAlive(), "close did not return");
+            assertTrue(finishedWhenClosed.get(), "close returned while the listener ran");
         });
     }
 
@@ -82,7 +175,7 @@ class ApiCloseTest {
             Scene s = Scene.open(2);
             Scene.Recorder onPump = new Scene.Recorder();
             Scene.Recorder onEdt = new Scene.Recorder();
-            s.source.addMultiMouseListener(onPump);
+            s.source.addMultiMouseListener(onPump, Delivery.PUMP_THREAD);
             s.source.addMultiMouseListener(onEdt, Delivery.EVENT_DISPATCH_THREAD);
             CountDownLatch busy = new CountDownLatch(1);
             CountDownLatch release = new CountDownLatch(1);

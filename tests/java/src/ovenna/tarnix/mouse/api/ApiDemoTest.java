@@ -1,7 +1,6 @@
 package ovenna.tarnix.mouse.api;
 
 import java.awt.image.BufferedImage;
-import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -19,8 +18,8 @@ import javax.imageio.ImageIO;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
-
-import ovenna.tarnix.mouse.MultiMouseEvent;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
@@ -28,7 +27,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 /**
- * The demo, run from the jar as a user runs it, with no library path: it must find its native
+ * The demo, run from its jar as a user runs it, with no library path: it must find its native
  * libraries in the jar, drive three simulated mice, and draw them.
  */
 class ApiDemoTest {
@@ -41,7 +40,8 @@ class ApiDemoTest {
     void theDemoDrawsThreeSimulatedMiceInDifferentPlaces(@TempDir Path dir) throws Exception {
         Path png = dir.resolve("demo.png");
         Path tmp = Files.createDirectory(dir.resolve("tmp"));
-        String jar = new File(MultiMouseEvent.class.getProtectionDomain().getCodeSource().getLocation().toURI()).getPath();
+        String jar = System.getProperty("tarnix.demo.jar");
+        assertNotNull(jar, "tarnix.demo.jar names the demo's jar");
         ProcessBuilder pb = new ProcessBuilder(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
                 "-Djava.io.tmpdir=" + tmp, "-jar", jar, "--simulate", "3", "--screenshot", png.toString());
         pb.environment().remove("LD_LIBRARY_PATH");
@@ -71,6 +71,42 @@ class ApiDemoTest {
                 double d = Math.hypot(cursors.get(i)[0] - cursors.get(j)[0], cursors.get(i)[1] - cursors.get(j)[1]);
                 assertTrue(d >= MIN_DISTANCE, "cursors " + i + " and " + j + " are " + d + " px apart");
             }
+        }
+    }
+
+    /** Asked for, the usage goes to standard output and the demo ends well; after a mistake, to standard error. */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "--help              | 0 | usage: java | ",
+        "-h                  | 0 | usage: java | ",
+        "--bogus             | 2 |             | unknown argument: --bogus",
+        "--simulate 0        | 2 |             | --simulate needs a number of mice, 1 .. 23",
+        "--simulate          | 2 |             | --simulate needs a number of mice",
+        "--screenshot x.png  | 2 |             | --screenshot goes with --simulate",
+    })
+    void theUsageGoesWhereItWasAskedFor(String args, int exit, String stdout, String stderr) throws Exception {
+        List<String> cmd = new ArrayList<>(List.of(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
+                "-jar", System.getProperty("tarnix.demo.jar")));
+        cmd.addAll(List.of(args.split(" ")));
+        Process p = new ProcessBuilder(cmd).start();
+        p.getOutputStream().close();
+        CompletableFuture<String> out = drain(p, true);
+        CompletableFuture<String> err = drain(p, false);
+        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+            p.destroyForcibly().waitFor();
+            fail("the demo did not end");
+        }
+        String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
+        assertEquals(exit, p.exitValue(), report);
+        if (stdout == null) {
+            assertEquals("", out.join(), report);
+        } else {
+            assertTrue(out.join().startsWith(stdout), report);
+            assertEquals("", err.join(), report);
+        }
+        if (stderr != null) {
+            assertTrue(err.join().startsWith(stderr), report);
+            assertTrue(err.join().contains("usage: java"), report);
         }
     }
 

@@ -23,14 +23,17 @@ import static ovenna.tarnix.mouse.testing.Rig.event;
 class ApiListenerTest {
     private static final String PUMP = TarnixMultiMouseEventSource.PUMP_THREAD_NAME;
 
+    // A listener added without a delivery runs on the event dispatch thread, as AWT's do.
     @Test
-    void pumpListenersGetEveryEventInOrderOnTheDaemonPumpThread() {
+    void listenersGetEveryEventInOrderOnTheEventDispatchThreadByDefaultOrOnTheDaemonPumpThread() {
         Child.run(() -> {
             Scene s = Scene.open(3);
             Scene.Recorder first = new Scene.Recorder();
             Scene.Recorder second = new Scene.Recorder();
+            Scene.Recorder devices = new Scene.Recorder();
             s.source.addMultiMouseListener(first);
             s.source.addMultiMouseListener(second, Delivery.PUMP_THREAD);
+            s.source.addMouseDeviceListener(devices);
             Scene.move(0, 3, 4, 0);
             Scene.buttons(1, 1);
             Scene.buttons(1, 0);
@@ -39,9 +42,14 @@ class ApiListenerTest {
                     event(MultiMouseEvent.MOUSE_PRESSED, 1, 0, 0, 0, 0, 1),
                     event(MultiMouseEvent.MOUSE_RELEASED, 1, 0, 0, 0, 0, 1),
                     event(MultiMouseEvent.MOUSE_CLICKED, 1, 0, 0, 0, 1, 1));
-            assertEquals(expected, first.calls());
-            assertEquals(expected, second.calls());
-            assertEquals(List.of(PUMP), first.threads());
+            SimulatedMice.plugIn();
+            Scene.rescan();
+            assertEquals(expected, first.calls().subList(0, 4));
+            assertEquals(first.calls(), second.calls());
+            assertEquals(List.of("EDT"), first.threads());
+            assertEquals(List.of(PUMP), second.threads());
+            assertEquals(List.of("added 3"), devices.calls());
+            assertEquals(List.of("EDT"), devices.threads());
             for (Thread t : Thread.getAllStackTraces().keySet()) {
                 if (t.getName().equals(PUMP)) assertTrue(t.isDaemon(), "the pump thread keeps the JVM alive");
             }
@@ -88,7 +96,7 @@ class ApiListenerTest {
                 public void mouseDragged(MultiMouseEvent e) {
                     calls.add("dragged " + e.getX() + " " + e.getY());
                 }
-            });
+            }, Delivery.PUMP_THREAD);
             int held = 0;
             for (String action : p[0].split(", ")) {
                 String[] a = action.split(" ");
@@ -111,9 +119,9 @@ class ApiListenerTest {
             Scene s = Scene.open(3);
             Scene.Recorder onPump = new Scene.Recorder();
             Scene.Recorder onEdt = new Scene.Recorder();
-            s.source.addMultiMouseListener(onPump);
+            s.source.addMultiMouseListener(onPump, Delivery.PUMP_THREAD);
             s.source.addMultiMouseListener(onEdt, Delivery.EVENT_DISPATCH_THREAD);
-            s.source.addMouseDeviceListener(onPump);
+            s.source.addMouseDeviceListener(onPump, Delivery.PUMP_THREAD);
             s.source.addMouseDeviceListener(onEdt, Delivery.EVENT_DISPATCH_THREAD);
             for (int i = 1; i <= 20; i++) Scene.move(i % 2, 1, i, 0);
             SimulatedMice.plugIn();
@@ -184,25 +192,41 @@ class ApiListenerTest {
         assertEquals(1, occurrences(r.stderr, "IllegalStateException: device listener failure"), r.toString());
     }
 
-    // An Error is not the listener's to swallow: it leaves the listener loop for the native side,
-    // which says so once and reads on.
-    @Test
-    void anErrorInAListenerGoesToTheNativeSideWhichCarriesOn() {
-        Child.Result r = Child.run(() -> {
+    // An Error stops the source, on either thread: the listeners before the failing one get the
+    // event, those after it do not, no later event is delivered, the mice are released, and the
+    // error is reported once, on the thread it was thrown on.
+    @ParameterizedTest
+    @ValueSource(strings = {"PUMP_THREAD tarnix pump", "EVENT_DISPATCH_THREAD AWT-EventQueue"})
+    void anErrorInAListenerClosesTheSource(String row) {
+        String[] p = row.split(" ", 2);
+        Child.Result r = Child.run(row, () -> {
+            Delivery delivery = Delivery.valueOf(p[0]);
             Scene s = Scene.open(2);
             Scene.Recorder before = new Scene.Recorder();
             Scene.Recorder after = new Scene.Recorder();
-            s.source.addMultiMouseListener(before);
+            Scene.Recorder devices = new Scene.Recorder();
+            s.source.setClickSpan(321);
+            s.source.addMultiMouseListener(before, delivery);
             s.source.addMultiMouseListener(e -> {
                 throw new AssertionError("listener error at " + e.getX());
-            });
-            s.source.addMultiMouseListener(after);
-            for (int i = 0; i < 3; i++) Scene.move(0, 1, 0, 0);
-            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 2, 0, 0, 0, 0), event(1, 0, 3, 0, 0, 0, 0)),
-                    before.calls());
+            }, delivery);
+            s.source.addMultiMouseListener(after, delivery);
+            s.source.addMouseDeviceListener(devices, delivery);
+            Scene.move(0, 1, 0, 0);
+            Scene.flushEdt();
+            Scene.awaitPumpEnd();
+            for (int i = 0; i < 2; i++) SimulatedMice.move(1, 1, 0, 0);
+            SimulatedMice.plugIn();
+            SimulatedMice.advanceClock(Scene.RESCAN_INTERVAL_MS + 1);
+            SimulatedMice.move(1, 1, 0, 0);
+            assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0)), before.calls());
             assertEquals(List.of(), after.calls());
+            assertEquals(List.of(), devices.calls());
+            for (int m = 0; m < 2; m++) assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
+            assertEquals(321, s.source.getClickSpan(), "the span at close");
         });
         assertEquals(1, occurrences(r.stderr, "AssertionError: listener error at"), r.toString());
+        assertEquals(1, occurrences(r.stderr, "Exception in thread \"" + p[1]), r.toString());
         assertEquals(1, occurrences(r.stderr, "listener error at 1"), r.toString());
     }
 

@@ -14,13 +14,16 @@ import ovenna.tarnix.mouse.testing.Child;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
  * The settings methods, each seen through the events that follow it. A row is a script of steps
  * with two mice, then the events expected as kind, buttons, x, y, z, click count, mouse:
  * {@code loc m x y z}, {@code box m ...} and {@code boxall ...} (minX maxX minY maxY minZ maxZ),
  * {@code free m}, {@code freeall}, {@code span ms}, {@code move m dx dy dz}, {@code btn m mask},
- * {@code clock ms}.
+ * {@code clock ms}, {@code plug} (one simulated mouse more), {@code unplug id} (a simulated mouse)
+ * and {@code rescan} (the library counts the mice again, at a poll that mouse 0 moving by 1
+ * starts).
  */
 class ApiSettingsTest {
     @ParameterizedTest
@@ -38,6 +41,13 @@ class ApiSettingsTest {
             + " | 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0 | 4 1 0 0 0 2 0",
         "span 100; btn 0 1; btn 0 0; clock 150; btn 0 1; btn 0 0 => 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0"
             + " | 4 1 0 0 0 1 0 | 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0 | 4 1 0 0 0 1 0",
+        // A change of the attached mice: positions start again at (0, 0, 0), indices follow the
+        // new enumeration, the box for all mice holds again, a cleared one does not come back,
+        // and boxes of single mice are gone.
+        "boxall 0 3 0 3 0 0; plug; rescan; move 0 2 1 0; move 2 9 9 0 => 1 0 1 0 0 0 0 | 1 0 2 1 0 0 0 | 1 0 3 3 0 0 2",
+        "boxall 0 3 0 3 0 0; unplug 2; rescan; move 0 9 9 0 => 1 0 1 0 0 0 0 | 1 0 3 3 0 0 0",
+        "boxall 0 3 0 3 0 0; freeall; plug; rescan; move 2 9 9 0 => 1 0 1 0 0 0 0 | 1 0 9 9 0 0 2",
+        "box 0 0 3 0 3 0 0; plug; rescan; move 0 9 9 0 => 1 0 1 0 0 0 0 | 1 0 9 9 0 0 0",
     })
     void settingsShowInTheEventsThatFollow(String row) {
         Child.run(row, () -> {
@@ -58,11 +68,39 @@ class ApiSettingsTest {
                     case "move": Scene.move(a[0], a[1], a[2], a[3]); break;
                     case "btn": Scene.buttons(a[0], a[1]); break;
                     case "clock": SimulatedMice.advanceClock(a[0]); break;
+                    case "plug": SimulatedMice.plugIn(); break;
+                    case "unplug": SimulatedMice.unplug(a[0]); break;
+                    case "rescan": Scene.rescan(); break;
                     default: throw new IllegalArgumentException(step);
                 }
             }
             List<String> expected = new ArrayList<>(Arrays.asList(p[1].split(" \\| ")));
             assertEquals(expected, recorder.calls(), row);
+        });
+    }
+
+    // Settings made before the window has the focus: the span and the box for all mice hold for
+    // the mice set up then.
+    @Test
+    void settingsBeforeTheMiceAreSetUp() {
+        Child.run(() -> {
+            Scene s = Scene.open(3, Scene.Target.CANVAS, false);
+            s.source.setClickSpan(100);
+            s.source.setMotionConstraint(new MotionConstraint(0, 3, 0, 3, 0, 0));
+            Scene.Recorder recorder = new Scene.Recorder();
+            s.source.addMultiMouseListener(recorder);
+            s.source.addMouseDeviceListener(recorder);
+            TestWindows.focus(s.frame, true);
+            Scene.awaitMouseCount(s, 2);
+            Scene.move(0, 9, 9, 0);
+            Scene.buttons(1, 1);
+            Scene.buttons(1, 0);
+            SimulatedMice.advanceClock(150);
+            Scene.buttons(1, 1);
+            Scene.buttons(1, 0);
+            assertEquals(List.of("added 1", "added 2", "1 0 3 3 0 0 0", "16 1 0 0 0 0 1", "8 1 0 0 0 0 1",
+                    "4 1 0 0 0 1 1", "16 1 0 0 0 0 1", "8 1 0 0 0 0 1", "4 1 0 0 0 1 1"), recorder.calls());
+            assertEquals(100, s.source.getClickSpan());
         });
     }
 
@@ -89,8 +127,10 @@ class ApiSettingsTest {
     void aBoxNeedsEachMinimumAtOrBelowItsMaximum() {
         int[][] bad = {{1, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 0}};
         for (int[] b : bad) {
-            assertThrows(IllegalArgumentException.class,
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                     () -> new MotionConstraint(b[0], b[1], b[2], b[3], b[4], b[5]), Arrays.toString(b));
+            assertTrue(e.getMessage().endsWith("x " + b[0] + " .. " + b[1] + ", y " + b[2] + " .. " + b[3]
+                    + ", z " + b[4] + " .. " + b[5]), e.getMessage());
         }
         new MotionConstraint(3, 3, -1, 1, Integer.MIN_VALUE, Integer.MAX_VALUE);
         assertEquals(new MotionConstraint(0, 99, 0, 49, Integer.MIN_VALUE, Integer.MAX_VALUE), MotionConstraint.area(100, 50));

@@ -5,7 +5,6 @@ import java.awt.Canvas;
 import java.awt.Component;
 import java.awt.Dimension;
 import java.awt.EventQueue;
-import java.awt.event.WindowEvent;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
@@ -38,21 +37,29 @@ final class Scene {
     /** What the source is opened for. */
     enum Target { CANVAS, FRAME, SWING_PANEL }
 
-    /**
-     * A window that never takes the real focus, so that only the test's own focus events reach it:
-     * the X server is shared with the scenarios that run beside this one.
-     */
-    static final class TestFrame extends JFrame {
+    /** A frame whose focus the test gives and takes (see {@link TestWindows}). */
+    static final class TestFrame extends JFrame implements TestWindows.Focus {
         private static final long serialVersionUID = 1L;
+        private volatile boolean focused;
 
         TestFrame() {
-            super("tarnixmouse api test");
+            this("tarnixmouse api test");
+        }
+
+        TestFrame(String title) {
+            super(title);
             setFocusableWindowState(false);
         }
 
-        /** Hands a focus event to the window's focus listeners, as AWT does. */
-        void focusEvent(int id) {
-            processWindowFocusEvent(new WindowEvent(this, id));
+        @Override
+        public boolean isFocused() {
+            return focused;
+        }
+
+        @Override
+        public void focusEvent(boolean gained) {
+            focused = gained;
+            processWindowFocusEvent(TestWindows.event(this, gained));
         }
     }
 
@@ -60,10 +67,15 @@ final class Scene {
     final Component component;
     final TarnixMultiMouseEventSource source;
 
-    private Scene(TestFrame frame, Component component) {
+    private Scene(TestFrame frame, Component component, boolean open) {
         this.frame = frame;
         this.component = component;
-        this.source = new TarnixMultiMouseEventSource(component);
+        this.source = open ? new TarnixMultiMouseEventSource(component) : null;
+    }
+
+    /** {@code attached} simulated mice and a shown frame with a canvas, for a source the test opens. */
+    static Scene unopened(int attached) {
+        return open(attached, Target.CANVAS, false, false);
     }
 
     /** {@code attached} simulated mice, and a source for a canvas in a shown frame. */
@@ -72,6 +84,15 @@ final class Scene {
     }
 
     static Scene open(int attached, Target target) {
+        return open(attached, target, true);
+    }
+
+    /** {@code attached} simulated mice and a shown frame, focused or not when the source opens. */
+    static Scene open(int attached, Target target, boolean focused) {
+        return open(attached, target, focused, true);
+    }
+
+    private static Scene open(int attached, Target target, boolean focused, boolean open) {
         Rig.plugIn(attached);
         AtomicReference<TestFrame> frame = new AtomicReference<>();
         AtomicReference<Component> component = new AtomicReference<>();
@@ -82,7 +103,8 @@ final class Scene {
             f.setVisible(true);
             frame.set(f);
         });
-        return new Scene(frame.get(), component.get());
+        if (focused) TestWindows.focus(frame.get(), true);
+        return new Scene(frame.get(), component.get(), open);
     }
 
     private static Component build(TestFrame f, Target target) {
@@ -119,6 +141,13 @@ final class Scene {
             c.set(canvas);
         });
         return c.get();
+    }
+
+    /** Waits until the source has set up {@code count} mice; a bound on a hang. */
+    static void awaitMouseCount(Scene s, int count) throws InterruptedException {
+        for (int i = 0; i < 6000 && s.source.getMouseCount() < count; i++) Thread.sleep(10);
+        if (s.source.getMouseCount() < count) fail("the source set up " + s.source.getMouseCount() + " mice");
+        Rig.awaitIdle();
     }
 
     /** Motion of Java's mouse {@code mouse}, and the pump done with it. */
@@ -182,11 +211,15 @@ final class Scene {
             threads.add(EventQueue.isDispatchThread() ? "EDT" : Thread.currentThread().getName());
         }
 
-        synchronized List<String> calls() {
-            return new ArrayList<>(calls);
+        /** Every call so far, those queued for the event dispatch thread included. */
+        List<String> calls() {
+            if (!EventQueue.isDispatchThread()) flushEdt();
+            synchronized (this) {
+                return new ArrayList<>(calls);
+            }
         }
 
-        /** The distinct threads the calls came on. */
+        /** The distinct threads the calls came on, as far as {@link #calls()} has seen them. */
         synchronized List<String> threads() {
             List<String> out = new ArrayList<>();
             for (String t : threads) if (!out.contains(t)) out.add(t);

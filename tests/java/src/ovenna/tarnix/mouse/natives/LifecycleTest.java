@@ -2,7 +2,6 @@ package ovenna.tarnix.mouse.natives;
 
 import java.awt.Canvas;
 import java.awt.Component;
-import java.io.File;
 import java.lang.ref.WeakReference;
 import java.lang.reflect.Constructor;
 import java.lang.reflect.Method;
@@ -14,6 +13,7 @@ import java.util.concurrent.CountDownLatch;
 
 import org.junit.jupiter.api.Test;
 
+import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
@@ -140,10 +140,8 @@ class LifecycleTest {
     }
 
     private static WeakReference<ClassLoader> initInOwnLoader(Component canvas, boolean terminateFirst) throws Exception {
-        URL jar = null;
-        for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
-            if (entry.endsWith("tarnixmouse.jar")) jar = new File(entry).toURI().toURL();
-        }
+        // The main jar, found by a class of it that loads no native library.
+        URL jar = MultiMouseEvent.class.getProtectionDomain().getCodeSource().getLocation();
         URLClassLoader own = new URLClassLoader(new URL[] {jar}, ClassLoader.getPlatformClassLoader());
         Class<?> cls = Class.forName("ovenna.tarnix.mouse.TarnixMultiMouseEventSource", true, own);
         Constructor<?> ctor = cls.getDeclaredConstructor();

@@ -6,6 +6,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 import org.junit.jupiter.api.Test;
 
+import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
@@ -43,16 +44,17 @@ class PumpTest {
     void everyWakeReadsBothVisibleMiceSlot1First() {
         Child.run(() -> {
             Rig rig = Rig.running(3);
-            // Hold the pump in the callback of slot 2's press while both mice move.
+            // Hold the pump in the callback of slot 1's press while both mice move: the wake under
+            // way takes in both, slot 1 (its second read) before slot 2.
             Rig.Hold hold = rig.holdPumpInNextEvent();
-            SimulatedMice.setButtons(2, 1);
+            SimulatedMice.setButtons(1, 1);
             hold.awaitHeld();
             SimulatedMice.move(2, 7, 0, 0);
             SimulatedMice.move(1, 0, 5, 0);
             hold.release();
             Rig.awaitIdle();
-            assertEquals(List.of(event(PRESSED, 1, 0, 0, 0, 0, 1), event(MOVED, 0, 0, 5, 0, 0, 0),
-                    event(DRAGGED, 1, 7, 0, 0, 0, 1)), rig.takeCalls());
+            assertEquals(List.of(event(PRESSED, 1, 0, 0, 0, 0, 0), event(DRAGGED, 1, 0, 5, 0, 0, 0),
+                    event(MOVED, 0, 7, 0, 0, 0, 1)), rig.takeCalls());
             assertEquals(SimulatedMice.calls(1, "GetDeviceState"), SimulatedMice.calls(2, "GetDeviceState"));
         });
     }
@@ -156,7 +158,7 @@ class PumpTest {
             Rig rig = new Rig();
             assertEquals(5, rig.init());
             CountDownLatch delivering = new CountDownLatch(1);
-            rig.natives.source.addMultiMouseListener(e -> delivering.countDown());
+            rig.natives.source.addMultiMouseListener(e -> delivering.countDown(), Delivery.PUMP_THREAD);
             rig.startPump();
             Thread mover = new Thread(() -> {
                 for (int i = 0; i < 20000 && rig.pump().isAlive(); i++) SimulatedMice.move(1 + i % 5, 1, 0, 0);
@@ -182,7 +184,7 @@ class PumpTest {
             rig.natives.source.addMultiMouseListener(e -> {
                 delivered.incrementAndGet();
                 rig.natives.terminate();
-            });
+            }, Delivery.PUMP_THREAD);
             rig.startPump();
             SimulatedMice.setButtons(1, 7);
             rig.joinPump();
@@ -191,8 +193,9 @@ class PumpTest {
         });
     }
 
-    // A listener that throws an Error out of every callback: the native side clears each one,
-    // describes the first on standard error, and events keep coming.
+    // A listener that throws out of every callback (a checked exception, which the host class lets
+    // through): the native side clears each one, describes the first on standard error, and
+    // events keep coming.
     @Test
     void aCallbackThatThrowsEveryTimeDoesNotStopTheEvents() {
         Child.Result r = Child.run(() -> {
@@ -200,8 +203,9 @@ class PumpTest {
             Rig rig = new Rig();
             assertEquals(1, rig.init());
             rig.natives.source.addMultiMouseListener(e -> {
-                throw new AssertionError("listener fails on " + MultiMouseEvent.kindName(e.getKind()));
-            });
+                throw PumpTest.<RuntimeException>sneaky(
+                        new java.io.IOException("listener fails on " + MultiMouseEvent.kindName(e.getKind())));
+            }, Delivery.PUMP_THREAD);
             rig.startPump();
             for (int i = 0; i < 20; i++) {
                 SimulatedMice.move(1, 1, 0, 0);
@@ -213,6 +217,11 @@ class PumpTest {
         });
         assertDiagnostics(r);
         assertEquals(1, r.stderr.split("listener fails on", -1).length - 1, r.stderr);
-        assertTrue(r.stderr.contains("AssertionError"), r.stderr);
+        assertTrue(r.stderr.contains("IOException"), r.stderr);
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> T sneaky(Throwable t) throws T {
+        throw (T) t;
     }
 }

@@ -121,11 +121,16 @@ class RescanTest {
             rig.natives.gainedFocus();  // before init: nothing
             assertEquals(0, SimulatedMice.calls(0, "SetCooperativeLevel"));
             assertEquals(2, rig.init());
+            // The focus goes away and comes back, as a real window's does.
+            SimulatedMice.setForeground(false);
+            SimulatedMice.setForeground(true);
             rig.natives.gainedFocus();
             for (int m = 0; m < 3; m++) {
                 assertEquals(2, SimulatedMice.calls(m, "SetCooperativeLevel"), "mouse " + m);
                 assertEquals(2, SimulatedMice.calls(m, "Acquire"), "mouse " + m);
             }
+            SimulatedMice.setForeground(false);
+            SimulatedMice.setForeground(true);
             SimulatedMice.fail(2, "SetCooperativeLevel", 0x80070057, 1);
             rig.natives.gainedFocus();
             assertEquals(3, SimulatedMice.calls(2, "Acquire"), "acquired whatever the binding gave");

@@ -11,6 +11,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 import org.junit.jupiter.api.Test;
 
+import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
@@ -43,7 +44,7 @@ class SoakTest {
             rig.natives.source.addMultiMouseListener(e -> {
                 if (!Thread.currentThread().getName().equals(Rig.PUMP_THREAD)) seen.offPump.incrementAndGet();
                 seen.last.put(e.getMouse(), new int[] {e.getX(), e.getY(), e.getZ()});
-            });
+            }, Delivery.PUMP_THREAD);
             rig.startPump();
 
             // Steady: even mice are held in a box; x only grows and y only shrinks, so the final
@@ -127,7 +128,7 @@ class SoakTest {
             rig.natives.source.addMultiMouseListener(e -> {
                 rig.natives.terminate();
                 ended.countDown();
-            });
+            }, Delivery.PUMP_THREAD);
             SimulatedMice.move(visible.get(0), 1, 0, 0);
             ended.await();
             rig.joinPump();

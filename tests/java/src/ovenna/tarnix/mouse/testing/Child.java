@@ -1,6 +1,7 @@
 package ovenna.tarnix.mouse.testing;
 
 import java.io.ByteArrayOutputStream;
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
@@ -89,11 +90,12 @@ public final class Child {
     }
 
     /**
-     * The same with variables added to the child's environment: {@code DISPLAY}, for a child that
-     * works on an X server of its own.
+     * The same, with the child started in {@code directory} and with {@code environment} added to
+     * the parent's, as a host program of the user's own may start it.
      */
-    public static Result runWithEnvironment(Map<String, String> environment, Body body, String... jvmOptions) {
-        return expectSuccess(runCase(null, environment, body, jvmOptions));
+    public static Result runIn(File directory, Map<String, String> environment, String caseName, Body body,
+            String... jvmOptions) {
+        return expectSuccess(runCase(directory, environment, caseName, body, jvmOptions));
     }
 
     private static Result expectSuccess(Result r) {
@@ -102,10 +104,11 @@ public final class Child {
     }
 
     private static Result runCase(String caseName, Body body, String... jvmOptions) {
-        return runCase(caseName, Map.of(), body, jvmOptions);
+        return runCase(null, Map.of(), caseName, body, jvmOptions);
     }
 
-    private static Result runCase(String caseName, Map<String, String> environment, Body body, String... jvmOptions) {
+    private static Result runCase(File directory, Map<String, String> environment, String caseName, Body body,
+            String... jvmOptions) {
         if (inChild()) {
             runHere(body);
             throw new AssertionError("unreachable");
@@ -113,7 +116,8 @@ public final class Child {
         StackWalker.StackFrame caller = StackWalker.getInstance()
                 .walk(frames -> frames.filter(f -> !f.getClassName().equals(Child.class.getName()))
                         .findFirst().orElseThrow());
-        Result r = launch(caller.getClassName(), caller.getMethodName(), caseName, environment, jvmOptions);
+        Result r = launch(directory, environment, caller.getClassName(), caller.getMethodName(), caseName,
+                jvmOptions);
         assertNoJniWarnings(r);
         return r;
     }
@@ -141,8 +145,8 @@ public final class Child {
         }
     }
 
-    private static Result launch(String className, String methodName, String caseName,
-                                 Map<String, String> environment, String... jvmOptions) {
+    private static Result launch(File directory, Map<String, String> environment, String className,
+            String methodName, String caseName, String... jvmOptions) {
         List<String> cmd = new ArrayList<>();
         cmd.add(System.getProperty("java.home") + "/bin/java");
         cmd.add("-Xcheck:jni");
@@ -156,7 +160,7 @@ public final class Child {
         cmd.add(methodName);
         if (caseName != null) cmd.add(caseName);
         try {
-            ProcessBuilder builder = new ProcessBuilder(cmd);
+            ProcessBuilder builder = new ProcessBuilder(cmd).directory(directory);
             builder.environment().putAll(environment);
             Process p = builder.start();
             p.getOutputStream().close();

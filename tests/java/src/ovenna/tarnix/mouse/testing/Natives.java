@@ -19,6 +19,12 @@ public final class Natives {
             Constructor<TarnixMultiMouseEventSource> c = TarnixMultiMouseEventSource.class.getDeclaredConstructor();
             c.setAccessible(true);
             source = c.newInstance();
+        } catch (InvocationTargetException e) {
+            // The library loads here: its failure is the caller's to see.
+            Throwable cause = e.getCause();
+            if (cause instanceof RuntimeException) throw (RuntimeException) cause;
+            if (cause instanceof Error) throw (Error) cause;
+            throw new AssertionError(cause);
         } catch (ReflectiveOperationException e) {
             throw new AssertionError(e);
         }

@@ -9,6 +9,7 @@ import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicReference;
 
+import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.MouseDeviceListener;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
@@ -56,7 +57,7 @@ public final class Rig {
                 record(e.getKind() + " " + e.getButtons() + " " + e.getX() + " " + e.getY() + " " + e.getZ()
                         + " " + e.getClickCount() + " " + e.getMouse());
             }
-        });
+        }, Delivery.PUMP_THREAD);
         natives.source.addMouseDeviceListener(new MouseDeviceListener() {
             @Override
             public void mouseAdded(int count) {
@@ -67,7 +68,7 @@ public final class Rig {
             public void mouseRemoved(int count) {
                 record("removeDevice");
             }
-        });
+        }, Delivery.PUMP_THREAD);
     }
 
     private void record(String call) {
@@ -97,6 +98,8 @@ public final class Rig {
         if (canvas == null) {
             onEdt(() -> {
                 frame = new Frame("tarnixmouse test");
+                // The X server is shared: a scenario that needs the real focus (the demo's) keeps it.
+                frame.setFocusableWindowState(false);
                 frame.setLayout(null);
                 frame.setSize(CANVAS_WIDTH + 200, CANVAS_HEIGHT + 150);
                 canvas = new Canvas();
@@ -223,7 +226,7 @@ public final class Rig {
             } catch (InterruptedException ex) {
                 throw new AssertionError(ex);
             }
-        });
+        }, Delivery.PUMP_THREAD);
         return hold;
     }
 }

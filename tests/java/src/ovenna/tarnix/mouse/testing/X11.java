@@ -23,4 +23,14 @@ public final class X11 {
         while (m.find()) sizes.add(m.group(1));
         return sizes;
     }
+
+    /** The id of the window with this name (a top-level window's title). */
+    public static long windowNamed(String name) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder("xwininfo", "-name", name).redirectErrorStream(true).start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        p.waitFor();
+        Matcher m = Pattern.compile("Window id: 0x([0-9a-f]+)").matcher(out);
+        if (!m.find()) throw new AssertionError("no window named " + name + ": " + out);
+        return Long.parseLong(m.group(1), 16);
+    }
 }

@@ -49,7 +49,7 @@ class XInput2Test {
             return;
         }
         try (PrivateXServer x = new PrivateXServer()) {
-            Child.Result r = Child.runWithEnvironment(Map.of("DISPLAY", x.display), XInput2Test::story, X_INPUT_2);
+            Child.Result r = Child.runIn(null, Map.of("DISPLAY", x.display), null, XInput2Test::story, X_INPUT_2);
             // The rebuilds of the two rescans, of five mice and then four: one line each. The
             // test's own look at a grab holds it for a moment, which the library can run into.
             List<String> lines = r.diagnostics().stream()

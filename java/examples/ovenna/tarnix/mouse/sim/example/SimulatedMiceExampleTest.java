@@ -1,0 +1,133 @@
+package ovenna.tarnix.mouse.sim.example;
+
+import java.awt.EventQueue;
+import java.awt.Frame;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
+
+import org.junit.jupiter.api.Test;
+
+import ovenna.tarnix.mouse.MouseDeviceListener;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.sim.SimulatedMice;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+/**
+ * Simulated mice in a test of one's own: a real window, a source for it, and two simulated mice
+ * that move, click and are joined by a third. Needs a display (Xvfb will do) and, on the class path,
+ * {@code ovenna.tarnix:tarnixmouse-sim}, which brings {@code ovenna.tarnix:tarnixmouse} with it.
+ *
+ * <p>A process can open one source only, ever, so everything happens in one test here.
+ */
+class SimulatedMiceExampleTest {
+    /** A bound on a hang, not a measure of speed: the clock that clicks go by is the simulation's. */
+    private static final long WAIT_SECONDS = 30;
+    /** The library counts the mice again at a poll more than this long after the last count. */
+    private static final long RESCAN_INTERVAL_MS = 5000;
+
+    @Test
+    void simulatedMiceArriveAsTheSourcesMice() throws Exception {
+        // Before the source opens: the simulation is loaded with this class, and the mice attached
+        // now are the ones the source starts with. The first stands for the system's combined mouse
+        // and is never read; the mouse with id k is then the source's mouse k - 1.
+        SimulatedMice.plugIn();
+        int first = SimulatedMice.plugIn();
+        int second = SimulatedMice.plugIn();
+
+        Frame frame = onEdt(() -> {
+            Frame f = new Frame("simulated mice");
+            f.setSize(320, 240);
+            f.setVisible(true);
+            return f;
+        });
+        BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
+        BlockingQueue<Integer> added = new LinkedBlockingQueue<>();
+        try (TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame)) {
+            mice.addMultiMouseListener(events::add);
+            mice.addMouseDeviceListener(new MouseDeviceListener() {
+                @Override
+                public void mouseAdded(int count) {
+                    added.add(count);
+                }
+
+                @Override
+                public void mouseRemoved(int count) {}
+            });
+            awaitMouseCount(mice, 2);
+
+            // Positions start at (0, 0).
+            SimulatedMice.move(first, 5, 3, 0);
+            MultiMouseEvent moved = next(events);
+            assertEquals(MultiMouseEvent.MOUSE_MOVED, moved.getKind(), moved.toString());
+            assertEquals(0, moved.getMouse(), moved.toString());
+            assertEquals(5, moved.getX(), moved.toString());
+            assertEquals(3, moved.getY(), moved.toString());
+
+            // A press and a release are two samples only if the library reads between them.
+            SimulatedMice.setButtons(second, 1);
+            assertTrue(SimulatedMice.awaitIdle(TimeUnit.SECONDS.toMillis(WAIT_SECONDS)));
+            SimulatedMice.setButtons(second, 0);
+            List<Integer> kinds = new ArrayList<>();
+            for (int i = 0; i < 3; i++) {
+                MultiMouseEvent e = next(events);
+                assertEquals(1, e.getMouse(), e.toString());
+                kinds.add(e.getKind());
+            }
+            assertEquals(List.of(MultiMouseEvent.MOUSE_PRESSED, MultiMouseEvent.MOUSE_RELEASED,
+                    MultiMouseEvent.MOUSE_CLICKED), kinds);
+
+            // A mouse plugged in now is counted at the first poll more than the rescan interval
+            // after the last count, on the library's clock, which only advanceClock moves.
+            SimulatedMice.plugIn();
+            SimulatedMice.advanceClock(RESCAN_INTERVAL_MS + 1);
+            SimulatedMice.move(first, 1, 0, 0);
+            Integer count = added.poll(WAIT_SECONDS, TimeUnit.SECONDS);
+            assertEquals(3, count);
+            assertEquals(3, mice.getMouseCount());
+        } finally {
+            onEdt(() -> {
+                frame.dispose();
+                return null;
+            });
+        }
+    }
+
+    private static MultiMouseEvent next(BlockingQueue<MultiMouseEvent> events) throws InterruptedException {
+        MultiMouseEvent e = events.poll(WAIT_SECONDS, TimeUnit.SECONDS);
+        assertNotNull(e, "no event");
+        return e;
+    }
+
+    // The source reads the mice once its window has the focus.
+    private static void awaitMouseCount(TarnixMultiMouseEventSource mice, int count) throws InterruptedException {
+        long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
+        while (mice.getMouseCount() != count && System.nanoTime() < end) Thread.sleep(10);
+        assertEquals(count, mice.getMouseCount(), "mice the source reads");
+    }
+
+    private interface EdtTask<T> {
+        T run() throws Exception;
+    }
+
+    private static <T> T onEdt(EdtTask<T> task) throws Exception {
+        AtomicReference<T> result = new AtomicReference<>();
+        AtomicReference<Exception> failure = new AtomicReference<>();
+        EventQueue.invokeAndWait(() -> {
+            try {
+                result.set(task.run());
+            } catch (Exception e) {
+                failure.set(e);
+            }
+        });
+        if (failure.get() != null) throw failure.get();
+        return result.get();
+    }
+}
