@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -24,10 +23,10 @@
 #include "../../input/diagnostics.h"
 #include "../hub/device_hub.h"
 #include "../posix/posix_events.h"
-#include "x11_xinput2_windows.h"
 #include "x11_xinput2.h"
 #include "x11_xinput2_devices.h"
 #include "x11_xinput2_reports.h"
+#include "x11_xinput2_windows.h"
 
 namespace tarnix {
 
@@ -92,7 +91,9 @@ public:
         queries_ = connectXInput2(root_, screen_, opcode_);
         events_ = connectXInput2(root, screen, opcode_);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        return queries_ != nullptr && events_ != nullptr && wake_ >= 0;
+        if (queries_ == nullptr || events_ == nullptr || wake_ < 0) return false;
+        wmState_ = x11::wmStateAtom(queries_);
+        return true;
     }
 
     bool start(hub::Hub& hub) override {
@@ -148,7 +149,7 @@ public:
 private:
     xcb_window_t frameOf(WindowHandle window) {
         if (window == 0 || window > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
-        return x11::frameOf(queries_, static_cast<xcb_window_t>(window));
+        return x11::frameOf(queries_, wmState_, static_cast<xcb_window_t>(window));
     }
 
     void wake() {
@@ -367,6 +368,7 @@ private:
     xcb_window_t root_ = 0;
     x11::ScreenSize screen_;
     uint8_t opcode_ = 0;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
     int wake_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -26,13 +26,6 @@ bool parentOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t& parent, xc
     return true;
 }
 
-xcb_atom_t wmState(xcb_connection_t* c) {
-    static const char kName[] = "WM_STATE";
-    Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
     if (property == XCB_ATOM_NONE) return false;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -42,16 +35,22 @@ bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) 
 
 }  // namespace
 
-xcb_window_t frameOf(xcb_connection_t* c, xcb_window_t window) {
+xcb_atom_t wmStateAtom(xcb_connection_t* c) {
+    static const char kName[] = "WM_STATE";
+    Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t frameOf(xcb_connection_t* c, xcb_atom_t wmState, xcb_window_t window) {
     xcb_window_t parent = 0;
     xcb_window_t root = 0;
     if (!parentOf(c, window, parent, root)) return XCB_WINDOW_NONE;
     if (parent == root) return window;
-    const xcb_atom_t state = wmState(c);
-    if (hasProperty(c, window, state)) return window;
+    if (hasProperty(c, window, wmState)) return window;
     xcb_window_t grandparent = 0;
     if (!parentOf(c, parent, grandparent, root)) return XCB_WINDOW_NONE;
-    if (grandparent == root || hasProperty(c, parent, state)) return parent;
+    if (grandparent == root || hasProperty(c, parent, wmState)) return parent;
     return XCB_WINDOW_NONE;
 }
 
