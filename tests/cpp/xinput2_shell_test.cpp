@@ -275,6 +275,27 @@ TEST_F(XInput2Shell, EachDeviceIsReadOnItsOwnWhileTheWindowHasTheFocus) {
     awaitGrab(beta, false);
 }
 
+// The XTEST slaves, one per master pointer, are virtual: mice only when asked for. Xvfb's own
+// mouse always is one.
+TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
+    x.addMaster("delta");
+    const Window window = x.window();
+    x.focus(window);
+    int slots[2] = {};
+    for (const bool takes : {false, true}) {
+        setXInput2TakesXtest(takes);
+        InputState state{platform};
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = window;
+        firstEnumeration(state);
+        slots[takes] = state.model.slotCount.load();
+        terminateInput(state);
+    }
+    EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
+    // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
+    EXPECT_GE(slots[true], 4);
+}
+
 // A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a
 // child window (E_HANDLE), and so one that does not exist.
 TEST_F(XInput2Shell, ATopLevelWindowOrItsClientAreaIsBound) {

@@ -5,7 +5,6 @@ import java.awt.Frame;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Collectors;
@@ -44,19 +43,40 @@ class XInput2Test {
     // needs more than five seconds of real time.
     @Test
     void twoMastersFromInitToTerminate() throws Exception {
-        if (Child.inChild()) {
-            Child.run(XInput2Test::story);
-            return;
-        }
-        try (PrivateXServer x = new PrivateXServer()) {
-            Child.Result r = Child.runIn(null, Map.of("DISPLAY", x.display), null, XInput2Test::story, X_INPUT_2);
-            // The rebuilds of the two rescans, of five mice and then four: one line each. The
-            // test's own look at a grab holds it for a moment, which the library can run into.
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.Result r = Child.runIn(null, PrivateXServer.environment(x), null, XInput2Test::story, X_INPUT_2);
+            // The rebuilds of the two rescans, of five mice and then four: one line each. Two
+            // kinds of line may come besides, as it happens: the test's own look at a grab holds
+            // it for a moment, which the library can run into; and the pump, woken by the focus
+            // loss, may re-acquire a mouse once the focus is back before gainedFocus comes to it,
+            // which then refuses the cooperative level of an acquired device, as DirectInput does.
             List<String> lines = r.diagnostics().stream()
                     .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
-                    .collect(Collectors.toList());
+                    .collect(Collectors.toCollection(ArrayList::new));
+            long refused = lines.stream().filter("Error when setting cooperative level"::equals).count();
+            assertTrue(refused <= 5, r.toString());
+            lines.removeIf("Error when setting cooperative level"::equals);
             assertTrue(!lines.isEmpty() && lines.get(0).matches("hwnd is \\d+"), r.toString());
             assertEquals(Collections.nCopies(5 + 4, lines.get(0)), lines, r.toString());
+        }
+    }
+
+    // A process that has not loaded the simulation gets the X server's devices without asking.
+    @Test
+    void withoutTheSimulationXInput2IsTheDefault() throws Exception {
+        try (PrivateXServer server = PrivateXServer.forTest()) {
+            Child.Result r = Child.runIn(null, PrivateXServer.environment(server), null, () -> {
+                try (XDevices x = new XDevices()) {
+                    Scene scene = new Scene();
+                    scene.awaitFocus(x);
+                    // The core pointer's XTEST slave and Xvfb's mouse.
+                    assertEquals(2, scene.natives.init(scene.canvas), "init");
+                    scene.natives.terminate();
+                    scene.dispose();
+                }
+            }, "-Djava.awt.headless=false", "-Dovenna.tarnix.mouse.xtest=true",
+                    "-Dtarnix.test.xiDevices=" + System.getProperty("tarnix.test.xiDevices", ""));
+            assertEquals(List.of(), r.diagnostics(), r.toString());
         }
     }
 
