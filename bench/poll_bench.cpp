@@ -133,6 +133,8 @@ void BM_PumpRoundTrip(benchmark::State& st) {
     int64_t expected = 0;
     const int64_t reads0 = rig.reads();
     const int64_t events0 = rig.sink.events.load();
+    const int64_t waits0 = sim::calls(-1, "Wait");
+    const int64_t resets0 = sim::calls(-1, "ResetEvent");
     measure(st, n, rig.sink.events, [&] {
         for (int m = 1; m <= n; ++m) sim::move(m, 1, 0, 0);
         expected += n;
@@ -143,6 +145,9 @@ void BM_PumpRoundTrip(benchmark::State& st) {
     pump.join();
     st.counters["reads/sample"] =
         double(rig.reads() - reads0) / double(rig.sink.events.load() - events0);
+    // The wait and the clearings of events: kernel calls on Windows.
+    const double waits = double(sim::calls(-1, "Wait") - waits0);
+    st.counters["kernel calls/wake"] = (waits + double(sim::calls(-1, "ResetEvent") - resets0)) / waits;
     st.SetLabel("pump round trip (wake, poll), " + mice(n));
 }
 BENCHMARK(BM_PumpRoundTrip)->Apply(miceArgs)->UseRealTime();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "../../model/mouse_model.h"
@@ -34,6 +35,12 @@ constexpr const char* kOpNames[kOps] = {
     "SetEventNotification", "Acquire", "Unacquire", "Release", "GetDeviceState", "CreateEvent",
     "CloseHandle", "SetEvent", "ResetEvent", "Wait", "WaitSleep", "LockWait"};
 
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "simulated input: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
 int opIndex(const char* name) {
     for (int i = 0; i < kOps; ++i) {
         if (std::strcmp(name, kOpNames[i]) == 0) return i;
@@ -46,13 +53,18 @@ struct Failure {
     std::atomic<int32_t> remaining{0};  // -1: every call
 };
 
-// Counts and failures of one mouse's devices, or of the whole system (mouse -1). The counts are
-// written by the calling thread only; apart from the failures, which the control class writes.
+// One count to a cache line: the driver's SetEvent and the pump's ResetEvent and reads must not
+// share one.
+struct alignas(64) Count {
+    std::atomic<int32_t> n{0};
+};
+
+// Counts and failures of one mouse's devices, or of the whole system (mouse -1).
 struct Ledger {
-    alignas(64) std::atomic<int32_t> calls[kOps] = {};
+    Count calls[kOps];
     alignas(64) Failure failures[kOps];
 
-    void count(Op op) { calls[op].fetch_add(1, std::memory_order_relaxed); }
+    void count(Op op) { calls[op].n.fetch_add(1, std::memory_order_relaxed); }
 
     // Counts the call and answers the result of an injected failure, if one is due.
     std::optional<HResult> enter(Op op) {
@@ -77,18 +89,24 @@ struct Ledger {
 
 Ledger& systemLedger();
 
-// A lock of the simulation that counts how often it was found taken.
+// A lock of the simulation, held for a few instructions at a time: a spin lock that gives up
+// the core when it has to wait long, and counts how often it was found taken.
 class CountedLock {
 public:
     void lock() {
-        if (m_.try_lock()) return;
+        if (!taken_.exchange(true, std::memory_order_acquire)) return;
         systemLedger().count(Op::LockWait);
-        m_.lock();
+        for (int spins = 0;; ++spins) {
+            if (!taken_.load(std::memory_order_relaxed) && !taken_.exchange(true, std::memory_order_acquire)) {
+                return;
+            }
+            if (spins >= 64) std::this_thread::yield();
+        }
     }
-    void unlock() { m_.unlock(); }
+    void unlock() { taken_.store(false, std::memory_order_release); }
 
 private:
-    std::mutex m_;
+    std::atomic<bool> taken_{false};
 };
 
 struct Mouse;
@@ -134,7 +152,8 @@ struct Mouse {
     std::atomic<uint32_t> buttons{0};
     std::atomic<int64_t> window{0};
     Ledger ledger;
-    CountedLock devicesLock;
+    // Taken by every move: on a line of its own, apart from what the pump's reads look at.
+    alignas(64) CountedLock devicesLock;
     std::vector<InputDevice*> devices;  // not released; under devicesLock
 };
 
@@ -172,12 +191,6 @@ public:
         for (auto& c : chunks_) c.store(nullptr, std::memory_order_relaxed);
         owned_.clear();
         owned_chunks_.clear();
-    }
-
-    [[noreturn]] static void misuse(const char* what) {
-        std::fprintf(stderr, "simulated input: %s\n", what);
-        std::fflush(stderr);
-        std::abort();
     }
 
 private:
@@ -234,8 +247,6 @@ World& world() {
 }
 
 Ledger& systemLedger() { return world().system; }
-
-[[noreturn]] void misuse(const char* what) { MouseTable::misuse(what); }
 
 void notifyIdleWatchers(Waiter& waiter) {
     if (waiter.idleWatchers > 0) waiter.idle.notify_all();
@@ -518,11 +529,11 @@ const DirectInput8 kDirectInput8 = {
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
 };
 
-// Only ever clears: a wait needs no word of it.
+// Only ever clears: a wait needs no word of it. An event that is not set is left alone.
 void resetEvent(EventHandle e) {
     if (e == nullptr) misuse("a reset of no event");
     world().system.count(Op::ResetEvent);
-    e->set.store(false, std::memory_order_seq_cst);
+    if (e->set.load(std::memory_order_seq_cst)) e->set.store(false, std::memory_order_seq_cst);
 }
 
 const PlatformServices kServices = {
@@ -606,7 +617,7 @@ int32_t calls(int id, const char* operation) {
         ledger = &mouse->ledger;
     }
     const int op = opIndex(operation);
-    return op < 0 ? 0 : ledger->calls[op].load(std::memory_order_relaxed);
+    return op < 0 ? 0 : ledger->calls[op].n.load(std::memory_order_relaxed);
 }
 
 int64_t window(int id) {
@@ -656,7 +667,7 @@ void reset() {
     w.events.clear();
     w.interfaces.clear();
     for (int op = 0; op < kOps; ++op) {
-        w.system.calls[op].store(0, std::memory_order_relaxed);
+        w.system.calls[op].n.store(0, std::memory_order_relaxed);
         w.system.inject(static_cast<Op>(op), 0, 0);
     }
     w.clock = 0;

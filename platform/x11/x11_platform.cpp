@@ -17,6 +17,17 @@ constexpr const char* kXInput2 = "xinput2";
 // "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
 constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
 
+using InspectorFunction = void (*)(bool (*)(WindowHandle));
+
+// The simulation keeps the inspector that this library gave it; when this library is unloaded
+// before it, it must not keep a pointer into unmapped code.
+struct Inspector {
+    InspectorFunction set = nullptr;
+    ~Inspector() {
+        if (set != nullptr) set(nullptr);
+    }
+} inspector;
+
 // The simulated world lives in libtarnixsim, so that the library and the simulated-mice control
 // class share it; the library is not linked against it, and takes it only when the process has
 // loaded it already.
@@ -24,13 +35,13 @@ const Platform* loadedSimulation() {
     void* sim = dlopen("libtarnixsim.so", RTLD_NOW | RTLD_NOLOAD);
     if (sim == nullptr) return nullptr;
     using PlatformFunction = const Platform* (*)();
-    using InspectorFunction = void (*)(bool (*)(WindowHandle));
     const auto platform = reinterpret_cast<PlatformFunction>(dlsym(sim, "tarnixsimPlatform"));
     const auto setInspector =
         reinterpret_cast<InspectorFunction>(dlsym(sim, "tarnixsimSetWindowInspector"));
     if (platform == nullptr || setInspector == nullptr) return nullptr;
     // The simulation refuses child windows as DirectInput does; it learns them from the X server.
     setInspector(x11IsChildWindow);
+    inspector.set = setInspector;
     // The reference taken here keeps the world loaded for as long as this library is.
     return platform();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+
 namespace tarnix {
 
 namespace {

@@ -2,6 +2,9 @@
 // the library does under them: setup, the pump's re-acquisition and the focus regain.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "input_fixture.h"
 
 namespace tarnix::testing {
@@ -123,6 +126,43 @@ TEST_F(ForegroundRules, FocusLossUnacquiresAndTheReturnAcquiresNothing) {
     di.release(device);
     device = nullptr;
     sim::platform().os->closeEvent(event);
+}
+
+// The simulation's own cost: an event that is set is not set again, and what a read takes is
+// never half of a move, however the moves and reads interleave.
+TEST_F(ForegroundRules, SetsAnEventOnceAndNeverSplitsAMove) {
+    const PlatformServices& os = *sim::platform().os;
+    EventHandle event = os.createEvent(EventPurpose::Notification);
+    ASSERT_EQ(di.setCooperativeLevel(device, kWindow, kExclusiveForeground), di::kOk);
+    ASSERT_EQ(di.setEventNotification(device, event), di::kOk);
+    ASSERT_EQ(di.acquire(device), di::kOk);
+    const int sets = sim::calls(-1, "SetEvent");
+    sim::move(mouse, 1, 0, 0);
+    sim::move(mouse, 1, 0, 0);
+    sim::setButtons(mouse, 1);
+    EXPECT_EQ(sim::calls(-1, "SetEvent"), sets + 1);
+    os.resetEvent(event);
+    sim::move(mouse, 1, 0, 0);
+    EXPECT_EQ(sim::calls(-1, "SetEvent"), sets + 2);
+
+    MouseState s{};
+    ASSERT_EQ(read(s), di::kOk);
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        while (!stop) sim::move(mouse, 1, 2, 3);
+    });
+    int64_t taken = 0;
+    for (int i = 0; taken < 20000; ++i) {
+        ASSERT_EQ(read(s), di::kOk);
+        ASSERT_EQ(s.lY, 2 * s.lX) << "read " << i;
+        ASSERT_EQ(s.lZ, 3 * s.lX) << "read " << i;
+        taken += s.lX;
+    }
+    stop = true;
+    driver.join();
+    di.release(device);
+    device = nullptr;
+    os.closeEvent(event);
 }
 
 // What init's setup does under the rules: each row binds a window or moves the focus away first.

@@ -8,8 +8,9 @@ import java.nio.file.Path;
 import java.util.Locale;
 
 /**
- * Loads the native library, after the runtime's AWT native interface that it looks up: from the
- * library path where it is found there, else from the copy that the jar carries for this platform.
+ * Loads the native library: from the library path where it is found there, else from the copy
+ * that the jar carries for this platform. The library finds the runtime's AWT native interface
+ * itself, by the runtime's own folder.
  */
 final class NativeLibrary {
     private static final String LIBRARY = "tarnixmouse";
@@ -33,11 +34,6 @@ final class NativeLibrary {
     static synchronized void load() {
         if (loaded) return;
         inputAtLoad = System.getProperty(InputSystem.PROPERTY);
-        try {
-            System.loadLibrary("jawt");
-        } catch (UnsatisfiedLinkError headless) {
-            // A runtime without AWT: init will report that no window can be had.
-        }
         try {
             System.loadLibrary(LIBRARY);
         } catch (UnsatisfiedLinkError notLoaded) {

@@ -31,6 +31,18 @@ final class BenchNatives {
     /** Moves every mouse {@code rateHz} times a second, in step or spread out; answers the moves. */
     static native long movePaced(int first, int count, long durationNs, int rateHz, boolean inStep);
 
+    /**
+     * The schedule of {@link #movePaced} against a bare wait on a thread of its own, with no work;
+     * fills {@code out} with that thread's CPU nanoseconds, wakes and sleeps; answers the sets.
+     */
+    static native long floorPaced(int count, long durationNs, int rateHz, boolean inStep, long[] out);
+
+    /**
+     * Plugs in {@code count} mice, each with an acquired device object that no pump reads, bound
+     * to {@code window}; answers the first one's id, -1 on failure.
+     */
+    static native int plugInUnread(int count, long window);
+
     /** Moves one mouse once; answers {@link #nanoTime} taken just before. */
     static native long moveStamped(int mouse);
 }

@@ -46,9 +46,9 @@ public final class EventPathBench {
     /**
      * Counts every event. While a saturated run wants it, moves a mouse again for every event:
      * {@code rearm[e.getMouse()]}, which is the event's own mouse when the pump is measured, so that
-     * the pump always finds new motion in every mouse and never waits, and the driver never
-     * contends with it for the simulation's lock; and a mouse that no device reads when the bare
-     * loop is measured, so that both pay for the same move. While a latency run wants it, stamps
+     * the pump always finds new motion in every mouse and never waits; and a mouse with an
+     * acquired device object that nobody reads when the bare loop is measured, so that both pay
+     * for the same driver work. While a latency run wants it, stamps
      * the time of the last event.
      */
     static final class CountingListener implements MultiMouseListener {
@@ -115,9 +115,11 @@ public final class EventPathBench {
         if (visible != mice) throw new IllegalStateException("init answered " + visible + " mice");
         startPump();
         awaitIdle();
-        // Plugged in after init, it has no device until a rescan, which never comes: moving it
-        // costs what moving a mouse costs, and wakes nobody.
-        Arrays.fill(spareMouse, SimulatedMice.plugIn());
+        // Mice with acquired device objects that no pump reads: the bare loop's re-arm moves them,
+        // doing the driver's work that a re-arm of a pumped mouse does, and wakes nobody.
+        int unread = BenchNatives.plugInUnread(mice, SimulatedMice.window(1));
+        if (unread < 0) throw new IllegalStateException("no unread device objects");
+        for (int i = 0; i < mice; i++) spareMouse[i] = unread + i;
 
         if (only == null || only.equals("idle")) idle();
         if (only == null || only.equals("throughput")) throughput();
@@ -150,45 +152,55 @@ public final class EventPathBench {
     /** Saturated: the pump against the bare upcall loop, on the same object and method. */
     private void throughput() throws IOException {
         long runNs = quick ? 20_000_000L : 500_000_000L;
-        int rounds = quick ? 1 : 5;
+        int rounds = quick ? 1 : 7;
 
         // Warm up both, then take turns, so that whatever else the machine does falls on both
-        // alike; the best round of each is the figure.
+        // alike; each figure is the median of the rounds, with their range.
         Delta warm = saturate(runNs);
         long calls = Math.max(10_000, warm.events);
         bare(BenchNatives.CALL_VOID_METHOD_A, calls);
+        double rearm = rearmCost(calls);
+        Stats pumpNs = new Stats(), bareNs = new Stats(), factor = new Stats(), net = new Stats();
+        Stats byCpu = new Stats(), kernel = new Stats();
         Delta pumped = null;
         Bare floor = null;
         for (int i = 0; i < rounds; i++) {
             Delta d = saturate(runNs);
-            if (pumped == null || d.eventRate() > pumped.eventRate()) pumped = d;
             Bare b = bare(BenchNatives.CALL_VOID_METHOD_A, calls);
+            double p = 1e9 / d.eventRate();
+            pumpNs.add(p);
+            bareNs.add(b.nsPerCall());
+            factor.add(p / b.nsPerCall());
+            net.add((p - rearm) / (b.nsPerCall() - rearm));
+            byCpu.add(d.cpuPerEvent() / b.cpuPerCall());
+            kernel.add(d.kernelCallsPerWake());
+            if (pumped == null || d.eventRate() > pumped.eventRate()) pumped = d;
             if (floor == null || b.ns < floor.ns) floor = b;
         }
 
-        double rearm = rearmCost(calls);
-        double pumpNs = 1e9 / pumped.eventRate();
         String n = miceLabel();
         row("3 jvm", "pump -> generateMouseEvent, saturated, " + n,
-                f("%.2f M events/s (%.0f ns/event)", pumped.eventRate() / 1e6, pumpNs),
-                f("pump CPU %.0f ns/event, %.1f events/poll, %.2f reads/event",
-                        pumped.cpuPerEvent(), pumped.eventsPerPoll(), pumped.readsPerEvent()));
+                f("%.0f ns/event (%.2f M events/s)", pumpNs.median(), 1e3 / pumpNs.median()),
+                f("%s of %d runs; pump CPU %.0f ns/event, %.1f events/poll, %.2f reads/event, "
+                                + "kernel calls/wake %.2f (%s)",
+                        pumpNs.range("%.0f"), rounds, pumped.cpuPerEvent(), pumped.eventsPerPoll(),
+                        pumped.readsPerEvent(), kernel.median(), pumped.kernelCalls()));
         row("3 jvm", "bare CallVoidMethodA loop, same object, " + n,
-                f("%.2f M calls/s (%.0f ns/call)", floor.rate() / 1e6, floor.nsPerCall()),
-                f("CPU %.0f ns/call", floor.cpuPerCall()));
-        row("3 jvm", "listener's re-arm (native move), in both, " + n,
+                f("%.0f ns/call (%.2f M calls/s)", bareNs.median(), 1e3 / bareNs.median()),
+                f("%s; CPU %.0f ns/call", bareNs.range("%.0f"), floor.cpuPerCall()));
+        row("3 jvm", "driver's re-arm (native move of an acquired mouse), in both, " + n,
                 f("%.0f ns/event", rearm), "drives the saturated run; not the library's");
         row("3 jvm", "library cost per event beyond the upcall, " + n,
-                f("%.0f ns/event", pumpNs - floor.nsPerCall()), "pump minus bare loop");
+                f("%.0f ns/event", pumpNs.median() - bareNs.median()), "pump minus bare loop");
         row("3 jvm", "overhead factor (bare rate / pump rate), " + n,
-                f("%.2f", floor.rate() / pumped.eventRate()),
-                f("by pump CPU %.2f, net of the re-arm %.2f; target <= 1.3",
-                        pumped.cpuPerEvent() / floor.cpuPerCall(),
-                        (pumpNs - rearm) / (floor.nsPerCall() - rearm)));
+                f("%.2f", factor.median()),
+                f("%s; by pump CPU %.2f", factor.range("%.2f"), byCpu.median()));
+        row("3 jvm", "overhead factor net of the driver's re-arm, " + n,
+                f("%.2f", net.median()), f("%s; target <= 1.3", net.range("%.2f")));
         for (int form : new int[] {BenchNatives.CALL_VOID_METHOD, BenchNatives.CALL_NONVIRTUAL_VOID_METHOD_A}) {
             bare(form, calls / 4);
             Bare b = null;
-            for (int i = 0; i < rounds; i++) {
+            for (int i = 0; i < Math.min(rounds, 3); i++) {
                 Bare r = bare(form, calls);
                 if (b == null || r.ns < b.ns) b = r;
             }
@@ -209,14 +221,16 @@ public final class EventPathBench {
                         pumped.allocatedPerEvent() - floor.allocatedPerCall()));
     }
 
-    /** What the listener's re-arm costs: one native move of a mouse that no device reads. */
+    /**
+     * What the re-arm costs: one native move of an acquired mouse that nobody reads, the mice in
+     * turn, as the bare loop's listener makes them.
+     */
     private double rearmCost(long calls) {
-        int spare = spareMouse[0];
-        for (int i = 0; i < 100_000; i++) BenchNatives.move(spare);
+        for (int i = 0; i < 100_000; i++) BenchNatives.move(spareMouse[i % mice]);
         long best = Long.MAX_VALUE;
         for (int round = 0; round < 3; round++) {
             long t0 = System.nanoTime();
-            for (long i = 0; i < calls; i++) BenchNatives.move(spare);
+            for (long i = 0; i < calls; i++) BenchNatives.move(spareMouse[(int) (i % mice)]);
             best = Math.min(best, System.nanoTime() - t0);
         }
         return (double) best / calls;
@@ -242,21 +256,44 @@ public final class EventPathBench {
                         b.allocatedPerCall(), d.allocatedPerEvent() - b.allocatedPerCall(), 1e9 / d.eventRate()));
     }
 
-    /** The target load: every mouse at a gaming mouse's report rate. */
+    /**
+     * The target load: every mouse at a gaming mouse's report rate, in turns with its floor, a
+     * bare wait/wake on the same schedule with no work.
+     */
     private void paced(boolean inStep) throws IOException {
-        long ns = quick ? 50_000_000L : 3_000_000_000L;
-        Snapshot a = snapshot();
-        long moves = BenchNatives.movePaced(1, mice, ns, REPORT_RATE_HZ, inStep);
-        awaitIdle();
-        Snapshot b = snapshot();
-        Delta d = new Delta(a, b);
+        long ns = quick ? 50_000_000L : 2_000_000_000L;
+        int rounds = quick ? 1 : 3;
         double seconds = ns / 1e9;
-        row("3 jvm", f("%s x %d Hz, %s", miceLabel(), REPORT_RATE_HZ, inStep ? "in step" : "out of step"),
-                f("pump CPU %.1f%% of one core", 100.0 * d.cpu / (seconds * 1e9)),
-                f("%.0f k events/s of %.0f k moves/s, %.0f k sleeps/s, %.0f k polls/s, %.1f reads/event, "
-                                + "GC %d ms; target < 25%%",
-                        d.events / seconds / 1e3, moves / seconds / 1e3, d.switches / seconds / 1e3,
-                        d.polls / seconds / 1e3, d.readsPerEvent(), d.gcMs));
+        Stats pump = new Stats(), floor = new Stats(), ratio = new Stats();
+        Delta d = null;
+        long moves = 0;
+        long[] bare = new long[3];
+        for (int i = 0; i < rounds; i++) {
+            Snapshot a = snapshot();
+            moves = BenchNatives.movePaced(1, mice, ns, REPORT_RATE_HZ, inStep);
+            awaitIdle();
+            d = new Delta(a, snapshot());
+            BenchNatives.floorPaced(mice, ns, REPORT_RATE_HZ, inStep, bare);
+            double p = 100.0 * d.cpu / (seconds * 1e9);
+            double f = 100.0 * bare[0] / (seconds * 1e9);
+            pump.add(p);
+            floor.add(f);
+            ratio.add(p / f);
+        }
+        String mode = inStep ? "in step" : "out of step";
+        row("3 jvm", f("%s x %d Hz, %s", miceLabel(), REPORT_RATE_HZ, mode),
+                f("pump CPU %.1f%% of one core = %.2f x floor", pump.median(), ratio.median()),
+                f("ratio %s of %d runs; %.0f k events/s of %.0f k moves/s, %.0f k wakes/s, "
+                                + "%.0f k sleeps/s (%.0f k in the wait, %.1f k lock waits/s), "
+                                + "%.1f reads/event, kernel calls/wake %.2f (%s), GC %d ms; target <= 1.3 x floor",
+                        ratio.range("%.2f"), rounds, d.events / seconds / 1e3, moves / seconds / 1e3,
+                        d.waits / seconds / 1e3, d.switches / seconds / 1e3, d.waitSleeps / seconds / 1e3,
+                        d.lockWaits / seconds / 1e3, d.readsPerEvent(), d.kernelCallsPerWake(),
+                        d.kernelCalls(), d.gcMs));
+        row("3 jvm", f("floor: bare wait/wake, %d flags x %d Hz, %s", mice, REPORT_RATE_HZ, mode),
+                f("waiter CPU %.1f%% of one core", floor.median()),
+                f("%s; %.0f k wakes/s, %.0f k sleeps/s, in the same run as the row above; no read, no upcall",
+                        floor.range("%.1f"), bare[1] / seconds / 1e3, bare[2] / seconds / 1e3));
     }
 
     /** From one mouse's change to its callback in Java, the pump asleep before each. */
@@ -322,6 +359,10 @@ public final class EventPathBench {
         final long switches;
         final long reads;
         final long polls = SimulatedMice.calls(1, "GetDeviceState");  // slot 1 is read in every poll
+        final long waits = SimulatedMice.calls(-1, "Wait");
+        final long resets = SimulatedMice.calls(-1, "ResetEvent");
+        final long waitSleeps = SimulatedMice.calls(-1, "WaitSleep");
+        final long lockWaits = SimulatedMice.calls(-1, "LockWait");
         final long gcMs;
 
         Snapshot() throws IOException {
@@ -338,7 +379,8 @@ public final class EventPathBench {
     }
 
     private static final class Delta {
-        final long wall, events, cpu, allocated, switches, reads, polls, gcMs;
+        final long wall, events, cpu, allocated, switches, reads, polls, waits, resets, waitSleeps,
+                lockWaits, gcMs;
 
         Delta(Snapshot a, Snapshot b) {
             wall = b.wall - a.wall;
@@ -348,7 +390,18 @@ public final class EventPathBench {
             switches = b.switches - a.switches;
             reads = b.reads - a.reads;
             polls = b.polls - a.polls;
+            waits = b.waits - a.waits;
+            resets = b.resets - a.resets;
+            waitSleeps = b.waitSleeps - a.waitSleeps;
+            lockWaits = b.lockWaits - a.lockWaits;
             gcMs = b.gcMs - a.gcMs;
+        }
+
+        /** The wait and the clearings of events, which are kernel calls on Windows. */
+        double kernelCallsPerWake() { return (double) (waits + resets) / Math.max(1, waits); }
+
+        String kernelCalls() {
+            return f("1 wait + %.2f ResetEvent", (double) resets / Math.max(1, waits));
         }
 
         double eventRate() { return events * 1e9 / wall; }
@@ -356,6 +409,25 @@ public final class EventPathBench {
         double eventsPerPoll() { return (double) events / Math.max(1, polls); }
         double readsPerEvent() { return (double) reads / Math.max(1, events); }
         double allocatedPerEvent() { return (double) allocated / Math.max(1, events); }
+    }
+
+    /** Figures of several runs: the median and the range. */
+    private static final class Stats {
+        private final java.util.List<Double> values = new java.util.ArrayList<>();
+
+        void add(double v) { values.add(v); }
+
+        double median() {
+            double[] v = values.stream().mapToDouble(Double::doubleValue).sorted().toArray();
+            int n = v.length;
+            return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        }
+
+        String range(String format) {
+            double lo = values.stream().mapToDouble(Double::doubleValue).min().orElse(0);
+            double hi = values.stream().mapToDouble(Double::doubleValue).max().orElse(0);
+            return f("min-max " + format + "-" + format, lo, hi);
+        }
     }
 
     private static final class Bare {

@@ -2,7 +2,6 @@ package ovenna.tarnix.mouse.natives;
 
 import java.io.File;
 import java.io.IOException;
-import java.lang.reflect.Field;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -85,18 +84,8 @@ class JawtTest {
         return path == null || path.isEmpty() ? "" : File.pathSeparator + path;
     }
 
-    /**
-     * The host is a class of the user's own, which loads tarnixmouse alone; the host class's own
-     * loader is told that it has run. Whatever it would have loaded, the check before init sees.
-     */
-    private static void loadOnlyTarnixmouse() throws ReflectiveOperationException {
-        try {
-            Field loaded = Class.forName("ovenna.tarnix.mouse.NativeLibrary").getDeclaredField("loaded");
-            loaded.setAccessible(true);
-            loaded.setBoolean(null, true);
-        } catch (NoSuchFieldException noFlag) {
-            // A loader that keeps no flag loads nothing that the check before init would miss.
-        }
+    /** The host is a class of the user's own, which loads tarnixmouse alone. */
+    private static void loadOnlyTarnixmouse() {
         System.loadLibrary("tarnixmouse");
     }
 

@@ -150,6 +150,9 @@ public final class Child {
         List<String> cmd = new ArrayList<>();
         cmd.add(System.getProperty("java.home") + "/bin/java");
         cmd.add("-Xcheck:jni");
+        // No performance-data file: the JVM says on standard output, where the library's
+        // diagnostics are compared, when another process holds one of the same name.
+        cmd.add("-XX:-UsePerfData");
         cmd.add("-D" + CHILD_PROPERTY + "=true");
         cmd.add("-Djava.library.path=" + System.getProperty("java.library.path"));
         cmd.add("-cp");
