@@ -4,13 +4,18 @@
 
 #include <string>
 
-#include "../../input/diagnostics.h"
 #include "../../jni/input_choice.h"
+#include "../posix/posix_events.h"
 #include "x11_window_kind.h"
+#include "x11_xinput2.h"
 
 namespace tarnix {
 
 namespace {
+
+constexpr const char* kXInput2 = "xinput2";
+// "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
+constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
 
 using InspectorFunction = void (*)(bool (*)(WindowHandle));
 
@@ -41,16 +46,22 @@ const Platform* loadedSimulation() {
     return platform();
 }
 
+const Platform* xinput2(const LoadProperties& properties) {
+    static const Platform platform{&xinput2DirectInput8(), &posixServices};
+    setXInput2TakesXtest(properties.get(kXtestProperty) == "true");
+    return &platform;
+}
+
 }  // namespace
 
+// Unset, a process that loaded the simulation first gets it, as the simulated-mice control class
+// promises; every other gets the X server's devices.
 const Platform* chooseInputSystem(const LoadProperties& properties) {
     const std::string choice = properties.get(kInputSystemProperty);
+    if (choice == kXInput2) return xinput2(properties);
     const Platform* simulation = loadedSimulation();
-    if (!choice.empty()) reportUnknownInputSystem(choice, "the simulation");
-    if (simulation == nullptr) {
-        diag("No input system: the simulated input system (tarnixsim) is not loaded\n");
-    }
-    return simulation;
+    if (!choice.empty()) reportUnknownInputSystem(choice, simulation != nullptr ? "the simulation" : kXInput2);
+    return simulation != nullptr ? simulation : xinput2(properties);
 }
 
 }  // namespace tarnix

@@ -1,0 +1,12 @@
+// Event objects, the pump's wait and the clock on Linux, for the input systems that read real
+// devices: auto-reset events as Win32 has them and a wait that sleeps until one is set. There is
+// no thread message queue here, so the wait never answers queue input.
+#pragma once
+
+#include "../../input/platform.h"
+
+namespace tarnix {
+
+extern const PlatformServices posixServices;
+
+}  // namespace tarnix

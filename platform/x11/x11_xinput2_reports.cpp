@@ -1,0 +1,107 @@
+#include "x11_xinput2_reports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tarnix::x11 {
+
+namespace {
+
+// X's buttons in the order of the standard mouse format: the right button is X's 3, the middle 2,
+// and the fourth button is X's "back" (8).
+constexpr uint8_t kPrimary = 1u << 0;
+constexpr uint8_t kSecondary = 1u << 1;
+constexpr uint8_t kThird = 1u << 2;
+constexpr uint8_t kFourth = 1u << 3;
+// A wheel step, in Windows' units.
+constexpr int32_t kWheelDelta = 120;
+
+int32_t clampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Whole units of relative motion; the fraction waits in rest for the next event.
+int32_t takeWhole(int64_t& rest, xcb_input_fp3232_t v) {
+    rest += (static_cast<int64_t>(v.integral) * (int64_t{1} << 32)) + v.frac;
+    const int64_t whole = rest >= 0 ? rest >> 32 : -((-rest) >> 32);
+    rest -= whole * (int64_t{1} << 32);
+    return clampToInt32(whole);
+}
+
+double value(xcb_input_fp3232_t v) { return v.integral + v.frac / 4294967296.0; }
+
+int32_t toPixels(const Axis& axis, double v, int size) {
+    if (!(axis.max > axis.min) || size <= 0) return clampToInt32(std::llround(v));
+    const double t = std::clamp((v - axis.min) / (axis.max - axis.min), 0.0, 1.0);
+    return static_cast<int32_t>(std::lround(t * (size - 1)));
+}
+
+}  // namespace
+
+Track trackFor(const Pointer& pointer) {
+    Track t;
+    t.x = pointer.x;
+    t.y = pointer.y;
+    return t;
+}
+
+bool buttonReport(uint32_t button, bool press, hub::Report& out) {
+    uint8_t bit = 0;
+    switch (button) {
+        case 1: bit = kPrimary; break;
+        case 3: bit = kSecondary; break;
+        case 2: bit = kThird; break;
+        case 8: bit = kFourth; break;
+        case 4:
+        case 5:
+            // A wheel step is a press and its release at once; the press is the step.
+            if (!press) return false;
+            out.wheel = button == 4 ? kWheelDelta : -kWheelDelta;
+            return true;
+        default:
+            return false;
+    }
+    (press ? out.pressed : out.released) = bit;
+    return true;
+}
+
+bool motionReport(const xcb_input_raw_motion_event_t* event, Track& track, ScreenSize screen, hub::Report& out) {
+    const uint32_t* mask = xcb_input_raw_button_press_valuator_mask(event);
+    const int words = xcb_input_raw_button_press_valuator_mask_length(event);
+    const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues_raw(event);
+    const int count = xcb_input_raw_button_press_axisvalues_raw_length(event);
+    bool hasX = false;
+    bool hasY = false;
+    xcb_input_fp3232_t vx{0, 0};
+    xcb_input_fp3232_t vy{0, 0};
+    // The values are those of the set bits of the mask, in order.
+    int k = 0;
+    for (int bit = 0; bit < words * 32 && k < count; ++bit) {
+        if ((mask[bit / 32] >> (bit % 32) & 1u) == 0) continue;
+        if (bit == 0) {
+            hasX = true;
+            vx = values[k];
+        } else if (bit == 1) {
+            hasY = true;
+            vy = values[k];
+        }
+        ++k;
+    }
+    if (!hasX && !hasY) return false;
+    if (track.x.absolute) {
+        // An axis that did not move keeps its last value.
+        if (hasX) track.x.value = value(vx);
+        if (hasY) track.y.value = value(vy);
+        out.absolute = true;
+        out.dx = toPixels(track.x, track.x.value, screen.width);
+        out.dy = toPixels(track.y, track.y.value, screen.height);
+        return true;
+    }
+    if (hasX) out.dx = takeWhole(track.restX, vx);
+    if (hasY) out.dy = takeWhole(track.restY, vy);
+    return true;
+}
+
+}  // namespace tarnix::x11

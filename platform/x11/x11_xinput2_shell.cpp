@@ -1,0 +1,405 @@
+// The X Input 2 shell around the device hub. Raw events come from every slave device, whoever
+// has the focus, so the shell reads them on a thread of its own with a connection of its own, and
+// answers the hub's questions on a second connection that any thread may use: xcb is thread-safe,
+// but a thread that waited for a reply on the reading connection would take events off its socket
+// without waking the reader. xcb rather than Xlib: an Xlib error would reach the process-wide
+// error handler, which belongs to AWT in a JVM; xcb answers each request on its own.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "../../input/diagnostics.h"
+#include "../hub/device_hub.h"
+#include "../posix/posix_events.h"
+#include "x11_xinput2.h"
+#include "x11_xinput2_devices.h"
+#include "x11_xinput2_reports.h"
+#include "x11_xinput2_windows.h"
+
+namespace tarnix {
+
+namespace {
+
+std::atomic<bool> takesXtest{false};
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+constexpr uint32_t kRawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+// A grab on the bound window asks for no event at all: the window gets no ordinary pointer event
+// from a held device, and its raw events keep coming, once, through the selection on the root.
+// (A grab that asked for raw events would have each of them twice; one on the root window would
+// have them through the grab only.)
+constexpr uint32_t kNoEvents = 0;
+// How often a device is tried again whose grab another client's grab refused.
+constexpr int kGrabRetryMs = 100;
+
+// A connection to the display that speaks X Input 2.2 (from 2.1 on, raw events keep coming
+// while a device is grabbed); nullptr when there is none.
+xcb_connection_t* connectXInput2(xcb_window_t& root, x11::ScreenSize& screen, uint8_t& opcode) {
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        ext != nullptr && ext->present ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr)
+                                       : nullptr);
+    if (it.rem == 0 || !version || version->major_version < 2 ||
+        (version->major_version == 2 && version->minor_version < 2)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    root = it.data->root;
+    screen = {it.data->width_in_pixels, it.data->height_in_pixels};
+    opcode = ext->major_opcode;
+    return c;
+}
+
+class XInput2Shell final : public hub::Shell {
+public:
+    ~XInput2Shell() override {
+        stop();
+        if (wake_ >= 0) close(wake_);
+        if (events_ != nullptr) xcb_disconnect(events_);
+        if (queries_ != nullptr) xcb_disconnect(queries_);
+    }
+
+    bool connect() {
+        xcb_window_t root = 0;
+        x11::ScreenSize screen;
+        queries_ = connectXInput2(root_, screen_, opcode_);
+        events_ = connectXInput2(root, screen, opcode_);
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (queries_ == nullptr || events_ == nullptr || wake_ < 0) return false;
+        wmState_ = x11::wmStateAtom(queries_);
+        return true;
+    }
+
+    bool start(hub::Hub& hub) override {
+        hub_ = &hub;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask = {{XCB_INPUT_DEVICE_ALL, 1},
+                  kRawEvents | XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+        Reply<xcb_generic_error_t> error(
+            xcb_request_check(events_, xcb_input_xi_select_events_checked(events_, root_, 1, &mask.head)));
+        if (error) {
+            diag("X Input 2 raw events cannot be selected (error %d)\n", error->error_code);
+            return false;
+        }
+        loadTracks();
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    void stop() override {
+        if (!thread_.joinable()) return;
+        stopping_.store(true, std::memory_order_release);
+        wake();
+        thread_.join();
+    }
+
+    std::vector<hub::SourceInfo> attachedMice() override {
+        const bool xtest = takesXtest.load(std::memory_order_relaxed);
+        std::vector<hub::SourceInfo> mice;
+        for (const x11::Pointer& p : x11::queryPointers(queries_)) {
+            if (p.xtest && !xtest) continue;
+            mice.push_back({p.id, p.name + "#" + std::to_string(p.id), p.name});
+        }
+        return mice;
+    }
+
+    HResult checkWindow(WindowHandle window) override {
+        if (window == 0) return di::kInvalidArg;
+        return frameOf(window) != XCB_WINDOW_NONE ? di::kOk : di::kHandle;
+    }
+
+    bool isForeground(WindowHandle window) override {
+        const xcb_window_t frame = frameOf(window);
+        return frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
+    }
+
+    void holdChanged() override {
+        holdStale_.store(true, std::memory_order_release);
+        wake();
+    }
+
+private:
+    xcb_window_t frameOf(WindowHandle window) {
+        if (window == 0 || window > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
+        return x11::frameOf(queries_, wmState_, static_cast<xcb_window_t>(window));
+    }
+
+    void wake() {
+        const uint64_t one = 1;
+        // Only a full counter refuses, and a full counter wakes the thread as well.
+        [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+    }
+
+    // --- the thread's own ---
+
+    void run() {
+        while (!stopping_.load(std::memory_order_acquire)) {
+            if (holdStale_.exchange(false, std::memory_order_acq_rel)) applyHold();
+            if (tracksStale_) loadTracks();
+            std::vector<Reply<xcb_generic_event_t>> batch;
+            while (xcb_generic_event_t* e = xcb_poll_for_event(events_)) batch.emplace_back(e);
+            if (!batch.empty()) {
+                deliver(batch);
+                continue;
+            }
+            if (xcb_connection_has_error(events_)) {
+                // Nothing will come from any device again: they are gone as unplugged ones are.
+                diag("The X connection for mouse input was lost\n");
+                hub::Hub::Batch batch(*hub_);
+                for (const auto& track : tracks_) batch.removed(track.first);
+                break;
+            }
+            xcb_flush(events_);
+            pollfd fds[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wake_, POLLIN, 0}};
+            // A device that another client held when it was to be grabbed is tried again.
+            const int ready = poll(fds, 2, refused_.empty() ? -1 : kGrabRetryMs);
+            if (ready < 0 && errno != EINTR) {
+                diag("Waiting for X input failed\n");
+                break;
+            }
+            if (ready == 0) holdStale_.store(true, std::memory_order_release);
+            if (fds[1].revents & POLLIN) {
+                uint64_t count = 0;
+                [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
+            }
+        }
+        for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
+        grabbed_.clear();
+        xcb_flush(events_);
+    }
+
+    // The devices' valuators after a change of the hierarchy; a device that stays keeps the
+    // fraction of motion and the position that it has not reported yet.
+    void loadTracks() {
+        std::unordered_map<uint16_t, x11::Track> tracks;
+        for (const x11::Pointer& p : x11::queryPointers(events_)) {
+            x11::Track track = x11::trackFor(p);
+            auto kept = tracks_.find(p.id);
+            if (kept != tracks_.end()) {
+                track.restX = kept->second.restX;
+                track.restY = kept->second.restY;
+                track.x.value = kept->second.x.value;
+                track.y.value = kept->second.y.value;
+            }
+            tracks.emplace(p.id, track);
+        }
+        tracks_.swap(tracks);
+        tracksStale_ = false;
+    }
+
+    // One batch of what the server sent: every report in order, and a focus loss where it
+    // happened, so that reports before it still count and none after it does.
+    void deliver(const std::vector<Reply<xcb_generic_event_t>>& events) {
+        // The focus is asked for before the batch holds the hub: a round trip under its lock
+        // would hold up every other device operation.
+        const bool focusEvent = std::any_of(events.begin(), events.end(), [](const Reply<xcb_generic_event_t>& e) {
+            const uint8_t type = e->response_type & 0x7F;
+            return type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN;
+        });
+        const bool lost = focusEvent && watched_ != 0 && !x11::hasInputFocus(queries_, watched_);
+        bool holdAffected = false;
+        {
+            hub::Hub::Batch batch(*hub_);
+            bool lossDelivered = false;
+            for (const Reply<xcb_generic_event_t>& e : events) {
+                const uint8_t type = e->response_type & 0x7F;
+                if (type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN) {
+                    if (lost && !lossDelivered) {
+                        batch.foregroundLost();
+                        lossDelivered = true;
+                        holdAffected = true;
+                    }
+                } else if (type == XCB_GE_GENERIC) {
+                    holdAffected |= deliverXInput(batch, reinterpret_cast<const xcb_ge_generic_event_t*>(e.get()));
+                }
+            }
+        }
+        if (holdAffected) applyHold();
+    }
+
+    // True when the event removed a device.
+    bool deliverXInput(hub::Hub::Batch& batch, const xcb_ge_generic_event_t* e) {
+        if (e->extension != opcode_) return false;
+        switch (e->event_type) {
+            case XCB_INPUT_RAW_MOTION:
+            case XCB_INPUT_RAW_BUTTON_PRESS:
+            case XCB_INPUT_RAW_BUTTON_RELEASE: {
+                const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(e);
+                // A master pointer repeats its slave's raw events under its own id.
+                if (raw->deviceid != raw->sourceid) return false;
+                auto track = tracks_.find(raw->sourceid);
+                if (track == tracks_.end()) return false;
+                hub::Report report;
+                const bool any = e->event_type == XCB_INPUT_RAW_MOTION
+                                     ? x11::motionReport(raw, track->second, screen_, report)
+                                     : x11::buttonReport(raw->detail, e->event_type == XCB_INPUT_RAW_BUTTON_PRESS, report);
+                if (any) batch.report(raw->sourceid, report);
+                return false;
+            }
+            case XCB_INPUT_HIERARCHY: {
+                const auto* h = reinterpret_cast<const xcb_input_hierarchy_event_t*>(e);
+                const xcb_input_hierarchy_info_t* infos = xcb_input_hierarchy_infos(h);
+                const int n = xcb_input_hierarchy_infos_length(h);
+                bool removed = false;
+                for (int i = 0; i < n; ++i) {
+                    // A disabled device delivers nothing more: it is gone as an unplugged one is.
+                    if ((infos[i].flags & (XCB_INPUT_HIERARCHY_MASK_SLAVE_REMOVED |
+                                           XCB_INPUT_HIERARCHY_MASK_DEVICE_DISABLED)) == 0) {
+                        continue;
+                    }
+                    batch.removed(infos[i].deviceid);
+                    // The server ends the grab of a removed device itself.
+                    grabbed_.erase(infos[i].deviceid);
+                    refused_.erase(infos[i].deviceid);
+                    removed = true;
+                }
+                tracksStale_ = true;
+                return removed;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Grabs the devices that acquired device objects read, on the bound window, and lets go of
+    // the others; watches the bound window's focus.
+    void applyHold() {
+        hub::Hold hold = hub_->hold();
+        if (hold.window != boundWindow_) {
+            boundWindow_ = hold.window;
+            for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
+            grabbed_.clear();
+            // The focus and the grabs are the top-level window's, also when a client area is bound.
+            watched_ = frameOf(hold.window);
+            if (watched_ != XCB_WINDOW_NONE && !watchFocus(watched_)) {
+                hub::Hub::Batch batch(*hub_);
+                batch.foregroundLost();
+            }
+            hold = hub_->hold();
+            if (hold.window != boundWindow_) {
+                holdStale_.store(true, std::memory_order_release);
+                return;
+            }
+        }
+        const xcb_window_t window = watched_;
+        std::set<uint16_t> wanted;
+        if (window != XCB_WINDOW_NONE) {
+            for (hub::SourceId source : hold.sources) wanted.insert(static_cast<uint16_t>(source));
+        }
+        for (auto it = grabbed_.begin(); it != grabbed_.end();) {
+            if (wanted.count(*it) != 0) {
+                ++it;
+                continue;
+            }
+            xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, *it);
+            it = grabbed_.erase(it);
+        }
+        for (auto it = refused_.begin(); it != refused_.end();) {
+            it = wanted.count(*it) == 0 ? refused_.erase(it) : std::next(it);
+        }
+        for (uint16_t device : wanted) {
+            if (grabbed_.count(device) == 0 && grab(device, window)) grabbed_.insert(device);
+        }
+        xcb_flush(events_);
+    }
+
+    // Selects the window's focus changes and answers whether it has the focus now: a focus that
+    // went before the selection took effect would never be told of.
+    bool watchFocus(xcb_window_t window) {
+        // Our own selection on the window; the toolkit's is its own.
+        const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
+        std::free(xcb_request_check(
+            events_, xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &focusChange)));
+        return x11::hasInputFocus(queries_, window);
+    }
+
+    bool grab(uint16_t device, xcb_window_t window) {
+        const uint32_t mask = kNoEvents;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_input_xi_grab_device_reply_t> reply(xcb_input_xi_grab_device_reply(
+            events_,
+            xcb_input_xi_grab_device(events_, window, XCB_CURRENT_TIME, XCB_NONE, device, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                     XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_OWNER_NO_OWNER, 1, &mask),
+            &error));
+        std::free(error);
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            refused_.erase(device);
+            return true;
+        }
+        // Said once, not at every retry.
+        if (refused_.insert(device).second) {
+            diag("Could not hold X input device %d for the window (status %d); trying again\n", int(device),
+                 reply ? int(reply->status) : -1);
+        }
+        return false;
+    }
+
+    hub::Hub* hub_ = nullptr;
+    xcb_connection_t* queries_ = nullptr;
+    xcb_connection_t* events_ = nullptr;
+    xcb_window_t root_ = 0;
+    x11::ScreenSize screen_;
+    uint8_t opcode_ = 0;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
+    int wake_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> holdStale_{false};
+
+    // The thread's.
+    std::unordered_map<uint16_t, x11::Track> tracks_;
+    bool tracksStale_ = false;
+    std::set<uint16_t> grabbed_;
+    std::set<uint16_t> refused_;  // wanted, not grabbed
+    WindowHandle boundWindow_ = 0;
+    xcb_window_t watched_ = 0;  // boundWindow_'s top-level window
+};
+
+HResult createXInput2(ModuleHandle, uint32_t version, InputInterface** out) {
+    if (out == nullptr) return di::kInvalidArg;
+    auto shell = std::make_unique<XInput2Shell>();
+    if (!shell->connect()) {
+        diag("No X display with X Input 2.2 for mouse input\n");
+        return di::kFail;
+    }
+    return hub::createInterface(std::move(shell), posixServices, version, out);
+}
+
+}  // namespace
+
+const DirectInput8& xinput2DirectInput8() {
+    static const DirectInput8 operations = hub::operations(createXInput2);
+    return operations;
+}
+
+void setXInput2TakesXtest(bool takes) { takesXtest.store(takes, std::memory_order_relaxed); }
+
+}  // namespace tarnix

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/posix_events.h"
+
+namespace tarnix::testing {
+namespace {
+
+const PlatformServices& os = posixServices;
+
+class PosixEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (EventHandle& e : events) {
+            e = os.createEvent(EventPurpose::Notification);
+            ASSERT_NE(e, nullptr);
+        }
+    }
+    void TearDown() override {
+        for (EventHandle e : events) os.closeEvent(e);
+    }
+    uint32_t wait() { return os.waitForAny(3, events); }
+
+    EventHandle events[3] = {};
+};
+
+// Which events are set before a wait, and the indices that successive waits answer: the lowest
+// set index wins and only that event is reset.
+struct SetCase {
+    const char* name;
+    std::vector<int> set;
+    std::vector<int> reset;
+    std::vector<uint32_t> answers;
+};
+
+TEST_F(PosixEvents, AWaitTakesTheLowestSetEventAndResetsOnlyThat) {
+    const SetCase cases[] = {
+        {"one", {1}, {}, {1}},
+        {"all, lowest first", {2, 0, 1}, {}, {0, 1, 2}},
+        {"set twice is set once", {2, 2, 0}, {}, {0, 2}},
+        {"a reset one is not taken", {0, 2}, {0}, {2}},
+    };
+    for (const SetCase& c : cases) {
+        for (int i : c.set) os.setEvent(events[i]);
+        for (int i : c.reset) os.resetEvent(events[i]);
+        for (uint32_t want : c.answers) EXPECT_EQ(wait(), want) << c.name;
+        // Nothing is left set: the wake event answers next.
+        os.setEvent(events[2]);
+        EXPECT_EQ(wait(), 2u) << c.name;
+    }
+}
+
+TEST_F(PosixEvents, AnEmptyEntryIsNeverTaken) {
+    EventHandle withGap[2] = {nullptr, events[1]};
+    os.setEvent(events[1]);
+    EXPECT_EQ(os.waitForAny(2, withGap), 1u);
+}
+
+TEST_F(PosixEvents, AWaitSleepsUntilAnotherThreadSetsAnEvent) {
+    std::atomic<uint32_t> answer{kWaitFailed};
+    std::thread waiter([&] { answer = wait(); });
+    os.setEvent(events[1]);
+    waiter.join();
+    EXPECT_EQ(answer.load(), 1u);
+}
+
+// Sets and resets from other threads while a pump waits: the last set of each thread is seen.
+TEST_F(PosixEvents, SettersOnManyThreadsWakeOneWaiter) {
+    constexpr int kSets = 2000;
+    std::atomic<int> running{2};
+    std::vector<std::thread> setters;
+    for (int t = 0; t < 2; ++t) {
+        setters.emplace_back([&, t] {
+            for (int i = 0; i < kSets; ++i) {
+                os.setEvent(events[t]);
+                if (i % 7 == 0) os.resetEvent(events[t]);
+            }
+            os.setEvent(events[t]);
+            if (running.fetch_sub(1) == 1) os.setEvent(events[2]);
+        });
+    }
+    int wakes[3] = {};
+    for (;;) {
+        const uint32_t r = wait();
+        ASSERT_LT(r, 3u);
+        ++wakes[r];
+        if (r == 2) break;
+    }
+    for (std::thread& t : setters) t.join();
+    // Each setter's last set comes before the end is signalled, and a lower index is taken
+    // first: neither is lost.
+    for (int t = 0; t < 2; ++t) EXPECT_GE(wakes[t], 1) << "setter " << t;
+}
+
+// The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.
+TEST(PosixEventsDeathTest, TheProcessExitsWhileAWaitSleeps) {
+    EXPECT_EXIT(
+        {
+            // A hang is told from an exit by the alarm's signal.
+            alarm(30);
+            EventHandle e = os.createEvent(EventPurpose::Notification);
+            std::atomic<bool> waiting{false};
+            std::thread([&] {
+                waiting = true;
+                os.waitForAny(1, &e);
+            }).detach();
+            while (!waiting) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PosixClock, CountsMillisecondsSinceLoadWithoutGoingBack) {
+    int64_t last = os.clockMs();
+    EXPECT_GE(last, 0);
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t now = os.clockMs();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+}
+
+}  // namespace
+}  // namespace tarnix::testing

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/x11/x11_xinput2_reports.h"
+
+namespace tarnix::testing {
+namespace {
+
+using x11::Track;
+
+// A raw motion event as xcb hands it over: the fixed part, the valuator mask, the values as the
+// server processed them, then the device's own (raw) values. The processed ones are made
+// different, so that a decoding that read them would show.
+class RawMotion {
+public:
+    RawMotion(uint32_t mask, std::vector<double> raw) {
+        int n = 0;
+        for (uint32_t m = mask; m != 0; m >>= 1) n += m & 1u;
+        buffer_.resize(sizeof(xcb_input_raw_motion_event_t) + 4 + 2 * n * sizeof(xcb_input_fp3232_t));
+        auto* e = reinterpret_cast<xcb_input_raw_motion_event_t*>(buffer_.data());
+        e->valuators_len = 1;
+        std::memcpy(e + 1, &mask, 4);
+        auto* values = reinterpret_cast<xcb_input_fp3232_t*>(buffer_.data() + sizeof *e + 4);
+        for (int i = 0; i < n; ++i) {
+            values[i] = fixed(raw[i] * 3 + 1);
+            values[n + i] = fixed(raw[i]);
+        }
+    }
+    const xcb_input_raw_motion_event_t* event() const {
+        return reinterpret_cast<const xcb_input_raw_motion_event_t*>(buffer_.data());
+    }
+
+private:
+    static xcb_input_fp3232_t fixed(double v) {
+        const auto whole = static_cast<int64_t>(v * 4294967296.0);
+        return {static_cast<int32_t>(whole >> 32), static_cast<uint32_t>(whole & 0xFFFFFFFFu)};
+    }
+    std::vector<unsigned char> buffer_;
+};
+
+Track relative() {
+    Track t;
+    t.x = {true, false, 0, 0, 0};
+    t.y = {true, false, 0, 0, 0};
+    return t;
+}
+
+// A tablet whose X and Y run 0 .. 1000, listed at (250, 750).
+Track absolute() {
+    Track t;
+    t.x = {true, true, 0, 1000, 250};
+    t.y = {true, true, 0, 1000, 750};
+    return t;
+}
+
+constexpr x11::ScreenSize kScreen{1001, 2001};
+
+struct Motion {
+    uint32_t mask;
+    std::vector<double> values;
+    bool reports;
+    int32_t dx;
+    int32_t dy;
+};
+
+struct MotionCase {
+    const char* name;
+    Track track;
+    std::vector<Motion> events;
+    bool absolute;
+};
+
+TEST(XInput2Reports, MotionOfRelativeAndAbsoluteDevices) {
+    const MotionCase cases[] = {
+        {"relative X and Y", relative(), {{0b11, {3, -4}, true, 3, -4}}, false},
+        {"only Y", relative(), {{0b10, {5}, true, 0, 5}}, false},
+        {"halves add up", relative(), {{0b01, {0.5}, true, 0, 0}, {0b01, {0.5}, true, 1, 0}}, false},
+        {"negative halves add up", relative(), {{0b10, {-0.5}, true, 0, 0}, {0b10, {-0.75}, true, 0, -1},
+                                                {0b10, {-0.75}, true, 0, -1}}, false},
+        {"a scroll valuator alone moves nothing", relative(), {{0b100, {7}, false, 0, 0}}, false},
+        {"a scroll valuator beside X", relative(), {{0b101, {2, 9}, true, 2, 0}}, false},
+        {"absolute position in pixels", absolute(), {{0b11, {500, 1000}, true, 500, 2000}}, true},
+        {"an absolute axis that did not move keeps its place", absolute(),
+         {{0b01, {1000}, true, 1000, 1500}, {0b10, {0}, true, 1000, 0}}, true},
+        {"absolute beyond the range stays on the screen", absolute(), {{0b11, {-5, 2000}, true, 0, 2000}}, true},
+    };
+    for (const MotionCase& c : cases) {
+        Track track = c.track;
+        int i = 0;
+        for (const Motion& m : c.events) {
+            RawMotion raw(m.mask, m.values);
+            hub::Report r;
+            ASSERT_EQ(x11::motionReport(raw.event(), track, kScreen, r), m.reports) << c.name << " #" << i;
+            if (m.reports) {
+                EXPECT_EQ(r.dx, m.dx) << c.name << " #" << i;
+                EXPECT_EQ(r.dy, m.dy) << c.name << " #" << i;
+                EXPECT_EQ(r.absolute, c.absolute) << c.name << " #" << i;
+                EXPECT_EQ(r.wheel, 0) << c.name;
+                EXPECT_EQ(r.pressed | r.released, 0) << c.name;
+            }
+            ++i;
+        }
+    }
+}
+
+struct ButtonCase {
+    uint32_t button;
+    bool press;
+    bool reports;
+    uint8_t pressed;
+    uint8_t released;
+    int32_t wheel;
+};
+
+TEST(XInput2Reports, ButtonsInTheStandardMouseFormat) {
+    const ButtonCase cases[] = {
+        {1, true, true, 1, 0, 0},      {1, false, true, 0, 1, 0},   // primary
+        {3, true, true, 2, 0, 0},      {3, false, true, 0, 2, 0},   // X's right button: secondary
+        {2, true, true, 4, 0, 0},      {2, false, true, 0, 4, 0},   // X's middle button: third
+        {8, true, true, 8, 0, 0},      {8, false, true, 0, 8, 0},   // back: the fourth
+        {4, true, true, 0, 0, 120},    {5, true, true, 0, 0, -120},  // a wheel step away, towards
+        {4, false, false, 0, 0, 0},    {5, false, false, 0, 0, 0},   // the wheel's releases
+        {6, true, false, 0, 0, 0},     {7, true, false, 0, 0, 0},    // horizontal wheel
+        {9, true, false, 0, 0, 0},     {0, true, false, 0, 0, 0},
+    };
+    for (const ButtonCase& c : cases) {
+        hub::Report r;
+        ASSERT_EQ(x11::buttonReport(c.button, c.press, r), c.reports) << "button " << c.button << " " << c.press;
+        EXPECT_EQ(r.pressed, c.pressed) << "button " << c.button << " " << c.press;
+        EXPECT_EQ(r.released, c.released) << "button " << c.button << " " << c.press;
+        EXPECT_EQ(r.wheel, c.wheel) << "button " << c.button << " " << c.press;
+        EXPECT_EQ(r.dx | r.dy, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tarnix::testing

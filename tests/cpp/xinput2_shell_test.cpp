@@ -1,0 +1,339 @@
+// The device layer over the X Input 2 shell and a real X server: an Xvfb of the test's own, with
+// master pointers added and their XTEST slaves driven through Xlib, read by the shell's thread
+// while the pump waits, so that the sanitizers see every thread of the real input system.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/device_setup.h"
+#include "input/event_pump.h"
+#include "input/lifetime.h"
+#include "input/rescan.h"
+#include "model_fixture.h"
+#include "platform/posix/posix_events.h"
+#include "platform/x11/x11_xinput2.h"
+
+// Last: Xlib's macros (None, Status, Bool) would break the C++ headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace tarnix::testing {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Xvfb on a display it picks, started with -noreset so that added devices stay; DISPLAY names it
+// for every connection the test and the shell make.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                              "-screen", "0", "640x480x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~PrivateXServer() {
+        if (pid_ == 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// The test's own Xlib connection: devices added and driven, a window, the focus, a look at grabs.
+class Devices {
+public:
+    explicit Devices(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+    ~Devices() {
+        for (XDevice* device : opened_) XCloseDevice(d_, device);
+        if (d_ != nullptr) XCloseDisplay(d_);
+    }
+    bool open() const { return d_ != nullptr; }
+
+    // A new master pointer; its XTEST slave's id.
+    int addMaster(const std::string& name) {
+        XIAddMasterInfo add{};
+        add.type = XIAddMaster;
+        add.name = const_cast<char*>(name.c_str());
+        add.send_core = True;
+        add.enable = True;
+        XIChangeHierarchy(d_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
+        XSync(d_, False);
+        int n = 0;
+        XIDeviceInfo* info = XIQueryDevice(d_, XIAllDevices, &n);
+        int slave = -1;
+        for (int i = 0; i < n; ++i) {
+            if (name + " XTEST pointer" == info[i].name) slave = info[i].deviceid;
+        }
+        XIFreeDeviceInfo(info);
+        return slave;
+    }
+
+    Window window(Window parent = 0) {
+        const Window w = XCreateSimpleWindow(d_, parent != 0 ? parent : DefaultRootWindow(d_), 10, 10, 200, 100, 0, 0,
+                                             0xFFFFFF);
+        XMapWindow(d_, w);
+        XSync(d_, False);
+        return w;
+    }
+
+    void focus(Window w) {
+        XSetInputFocus(d_, w, RevertToNone, CurrentTime);
+        XSync(d_, False);
+    }
+
+    void move(int slave, int dx, int dy) {
+        int axes[2] = {dx, dy};
+        XTestFakeDeviceMotionEvent(d_, device(slave), True, 0, axes, 2, CurrentTime);
+        XSync(d_, False);
+    }
+
+    void button(int slave, unsigned int button, bool down) {
+        XTestFakeDeviceButtonEvent(d_, device(slave), button, down, nullptr, 0, CurrentTime);
+        XSync(d_, False);
+    }
+
+    // Whether another client holds a grab on the device: ours succeeds only when none does.
+    bool grabbed(int slave) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XIEventMask mask{slave, sizeof bits, bits};
+        const Status st = XIGrabDevice(d_, slave, DefaultRootWindow(d_), CurrentTime, None, XIGrabModeAsync,
+                                       XIGrabModeAsync, False, &mask);
+        if (st == GrabSuccess) XIUngrabDevice(d_, slave, CurrentTime);
+        XSync(d_, False);
+        return st != GrabSuccess;
+    }
+
+private:
+    XDevice* device(int slave) {
+        for (XDevice* d : opened_) {
+            if (static_cast<int>(d->device_id) == slave) return d;
+        }
+        opened_.push_back(XOpenDevice(d_, static_cast<XID>(slave)));
+        return opened_.back();
+    }
+
+    Display* d_;
+    std::vector<XDevice*> opened_;
+};
+
+// What the pump sends, for the test thread to wait on.
+class WaitingSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.push_back({kind, buttons, x, y, z, clickCount, mouse});
+        cv_.notify_all();
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+    // The next n calls, or fewer when they do not come in time.
+    std::vector<MouseEvent> take(size_t n) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return calls_.size() >= n; });
+        std::vector<MouseEvent> out(calls_.begin(), calls_.begin() + std::min(n, calls_.size()));
+        calls_.erase(calls_.begin(), calls_.begin() + out.size());
+        return out;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<MouseEvent> calls_;
+};
+
+using Events = std::vector<MouseEvent>;
+
+class XInput2Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new PrivateXServer;
+        // Before any thread: every connection the shell makes reads it.
+        if (!server_->display().empty()) setenv("DISPLAY", server_->display().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x.open());
+        setXInput2TakesXtest(true);
+    }
+
+    void awaitGrab(int slave, bool grabbed) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (x.grabbed(slave) != grabbed) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "device " << slave << " grabbed " << !grabbed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    static PrivateXServer* server_;
+    Devices x{server_->display()};
+    const Platform platform{&xinput2DirectInput8(), &posixServices};
+    WaitingSink sink;
+};
+
+PrivateXServer* XInput2Shell::server_ = nullptr;
+
+TEST_F(XInput2Shell, EachDeviceIsReadOnItsOwnWhileTheWindowHasTheFocus) {
+    const int alpha = x.addMaster("alpha");
+    const int beta = x.addMaster("beta");
+    ASSERT_GT(alpha, 0);
+    ASSERT_GT(beta, 0);
+    const Window window = x.window();
+    x.focus(window);
+
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    ::testing::internal::CaptureStdout();
+    firstEnumeration(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    // The system mouse, then by device id: the core pointer's XTEST slave, Xvfb's mouse, alpha's
+    // and beta's XTEST slaves.
+    ASSERT_EQ(state.model.slotCount.load(), 5);
+    constexpr int kAlpha = 2, kBeta = 3;
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, sink);
+        leavePump(state);
+    });
+    awaitGrab(alpha, true);
+    awaitGrab(beta, true);
+
+    x.move(alpha, 3, 4);
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 3, 4, 0, 0, kAlpha}}));
+    x.button(beta, 1, true);
+    x.button(beta, 1, false);
+    x.button(beta, 4, true);
+    x.button(beta, 4, false);
+    EXPECT_EQ(sink.take(4), (Events{{MOUSE_PRESSED, PRIMARY_BUTTON, 0, 0, 0, 0, kBeta},
+                                    {MOUSE_RELEASED, PRIMARY_BUTTON, 0, 0, 0, 0, kBeta},
+                                    {MOUSE_CLICKED, PRIMARY_BUTTON, 0, 0, 0, 1, kBeta},
+                                    {MOUSE_MOVED, 0, 0, 0, 120, 0, kBeta}}));
+
+    // The focus elsewhere: the grabs go; back, and gainedFocus: they come back, and so do events.
+    const Window other = x.window();
+    x.focus(other);
+    awaitGrab(alpha, false);
+    awaitGrab(beta, false);
+    x.focus(window);
+    ::testing::internal::CaptureStdout();
+    gainedFocus(state);
+    // The pump, woken by the focus loss, may have re-acquired a mouse once the focus was back,
+    // before gainedFocus came to it: that one refuses the cooperative level, as DirectInput does.
+    const std::string regain = ::testing::internal::GetCapturedStdout();
+    for (size_t at = 0; at < regain.size(); at = regain.find('\n', at) + 1) {
+        EXPECT_EQ(regain.compare(at, 37, "Error when setting cooperative level\n"), 0) << regain;
+    }
+    awaitGrab(alpha, true);
+    x.move(alpha, -1, 0);
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 4, 0, 0, kAlpha}}));
+
+    terminateInput(state);
+    pump.join();
+    EXPECT_TRUE(state.released);
+    awaitGrab(alpha, false);
+    awaitGrab(beta, false);
+}
+
+// The XTEST slaves, one per master pointer, are virtual: mice only when asked for. Xvfb's own
+// mouse always is one.
+TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
+    x.addMaster("delta");
+    const Window window = x.window();
+    x.focus(window);
+    int slots[2] = {};
+    for (const bool takes : {false, true}) {
+        setXInput2TakesXtest(takes);
+        InputState state{platform};
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = window;
+        firstEnumeration(state);
+        slots[takes] = state.model.slotCount.load();
+        terminateInput(state);
+    }
+    EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
+    // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
+    EXPECT_GE(slots[true], 4);
+}
+
+// A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a
+// child window (E_HANDLE), and so one that does not exist.
+TEST_F(XInput2Shell, ATopLevelWindowOrItsClientAreaIsBound) {
+    const Window top = x.window();
+    x.focus(top);
+    const Window clientArea = x.window(top);
+    const Window child = x.window(clientArea);
+    struct Case {
+        const char* name;
+        Window window;
+        bool bound;
+    };
+    for (const Case& c : {Case{"top level", top, true}, Case{"client area", clientArea, true},
+                          Case{"child", child, false}, Case{"no such window", top + 0x10000, false}}) {
+        InputState state{platform};
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = c.window;
+        ::testing::internal::CaptureStdout();
+        firstEnumeration(state);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (c.bound) {
+            EXPECT_GE(state.model.slotCount.load(), 2) << c.name;
+            EXPECT_EQ(out, "") << c.name;
+        } else {
+            EXPECT_EQ(state.model.slotCount.load(), 0) << c.name;
+            EXPECT_FALSE(out.empty()) << c.name;
+            for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+                EXPECT_EQ(out.compare(at, 37, "Error when setting cooperative level\n"), 0) << c.name << ": " << out;
+            }
+        }
+        terminateInput(state);
+    }
+}
+
+}  // namespace
+}  // namespace tarnix::testing
