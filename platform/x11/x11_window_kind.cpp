@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "x11_windows.h"
 
 namespace tarnix {
 
@@ -33,41 +34,18 @@ xcb_connection_t* open(Connection& conn) {
         xcb_disconnect(c);
         return nullptr;
     }
-    static const char kWmState[] = "WM_STATE";
-    xcb_generic_error_t* error = nullptr;
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kWmState - 1, kWmState), &error);
-    std::free(error);
-    if (atom != nullptr) {
-        conn.wmState = atom->atom;
-        std::free(atom);
-    }
+    conn.wmState = x11::wmStateAtom(c);
     conn.c = c;
     return c;
 }
 
-bool hasWmState(xcb_connection_t* c, xcb_atom_t wmState, xcb_window_t window) {
-    if (wmState == XCB_ATOM_NONE) return false;
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), &error);
-    std::free(error);
-    if (reply == nullptr) return false;
-    const bool has = reply->type != XCB_ATOM_NONE;
-    std::free(reply);
-    return has;
-}
-
-// The parent of a window and the root of its screen; XCB_WINDOW_NONE when it does not exist.
-xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t& root) {
+bool exists(xcb_connection_t* c, xcb_window_t window) {
     xcb_generic_error_t* error = nullptr;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), &error);
     std::free(error);
-    if (tree == nullptr) return XCB_WINDOW_NONE;
-    root = tree->root;
-    const xcb_window_t parent = tree->parent;
+    const bool found = tree != nullptr;
     std::free(tree);
-    return parent;
+    return found;
 }
 
 }  // namespace
@@ -79,17 +57,7 @@ bool x11IsChildWindow(WindowHandle window) {
     xcb_connection_t* c = open(conn);
     if (c == nullptr) return false;
     const auto w = static_cast<xcb_window_t>(window);
-    xcb_window_t root = XCB_WINDOW_NONE;
-    const xcb_window_t parent = parentOf(c, w, root);
-    if (parent == XCB_WINDOW_NONE || parent == root) return false;
-    if (hasWmState(c, conn.wmState, w)) return false;
-    // A window right inside a top-level window is taken for that window's client area: an AWT
-    // frame has one, the parent of its components, where a Win32 frame draws into its own window.
-    xcb_window_t parentRoot = XCB_WINDOW_NONE;
-    const xcb_window_t grandparent = parentOf(c, parent, parentRoot);
-    if (grandparent == XCB_WINDOW_NONE) return false;
-    const bool parentTopLevel = grandparent == parentRoot || hasWmState(c, conn.wmState, parent);
-    return !parentTopLevel;
+    return exists(c, w) && x11::frameOf(c, conn.wmState, w) == XCB_WINDOW_NONE;
 }
 
 }  // namespace tarnix

@@ -26,7 +26,7 @@
 #include "x11_xinput2.h"
 #include "x11_xinput2_devices.h"
 #include "x11_xinput2_reports.h"
-#include "x11_xinput2_windows.h"
+#include "x11_windows.h"
 
 namespace tarnix {
 

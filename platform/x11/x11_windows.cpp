@@ -1,4 +1,4 @@
-#include "x11_xinput2_windows.h"
+#include "x11_windows.h"
 
 #include <cstdlib>
 #include <memory>
