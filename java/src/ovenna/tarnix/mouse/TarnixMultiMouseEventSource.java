@@ -235,8 +235,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /**
      * Loads the native library now if it is not loaded yet, as opening a source does, with the
      * input system that {@link #open(Component)} takes: from the library path
-     * ({@code java.library.path}) where it is found there, else from the jar. The Linux build's
-     * simulated mice ({@link ovenna.tarnix.mouse.sim.SimulatedMice}) can be used after it.
+     * ({@code java.library.path}) where it is found there, else from the jar. For the Linux build's
+     * simulated mice ({@code ovenna.tarnix.mouse.sim.SimulatedMice}), use that class first: the
+     * library reads simulated mice only when the simulation was loaded before it.
      *
      * @throws UnsatisfiedLinkError if the library cannot be loaded
      */
