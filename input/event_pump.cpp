@@ -46,13 +46,16 @@ bool hasNewState(const MouseSlot& slot, const MouseState& state) {
     return false;
 }
 
-// One read, re-acquiring a mouse that lost its acquisition; false when there is no sample.
-bool readState(InputState& s, InputDevice* device, MouseState& state) {
+enum class Read { Sample, Nothing, Unacquired };
+
+// One read, re-acquiring a mouse that lost its acquisition.
+Read readState(InputState& s, InputDevice* device, MouseState& state) {
     for (int reacquires = 0;; ++reacquires) {
         const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);
-        if (!failed(hr)) return true;
+        if (!failed(hr)) return Read::Sample;
         if (hr == di::kInputLost || hr == di::kNotAcquired) {
-            if (reacquires == kReacquiresPerRead || failed(s.di.acquire(device))) return false;
+            if (reacquires == kReacquiresPerRead) return Read::Nothing;
+            if (failed(s.di.acquire(device))) return Read::Unacquired;
             continue;
         }
         if (hr == di::kInvalidArg) {
@@ -62,13 +65,21 @@ bool readState(InputState& s, InputDevice* device, MouseState& state) {
         } else if (hr == di::kPending) {
             diag("Pending\n");
         }
-        return false;
+        return Read::Nothing;
     }
 }
 
 void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
     MouseState state{};
-    if (!readState(s, device, state)) return;
+    const Read read = readState(s, device, state);
+    if (read == Read::Unacquired) {
+        // A mouse that cannot be had again (the window lost the foreground, the mouse is gone)
+        // reports nothing until it is acquired again: its event, set by the loss, is cleared, or
+        // every mouse's would wake the pump once more for every other mouse.
+        if (s.os.resetEvent != nullptr && s.events[slot] != nullptr) s.os.resetEvent(s.events[slot]);
+        return;
+    }
+    if (read != Read::Sample) return;
     const bool changed = hasNewState(s.model.slots[slot], state);
     processSample(s.model, slot, state, sink);
     if (!changed || s.os.resetEvent == nullptr || s.events[slot] == nullptr || isTerminated(s)) return;

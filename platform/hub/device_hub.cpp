@@ -146,6 +146,9 @@ struct Hub::State {
     std::vector<Source> sources;
     uint8_t held = 0;  // the buttons of all sources together
     bool holdChanged = false;
+    // Counts the losses of the foreground, so that an acquisition that asked the shell before a
+    // loss and takes effect after it fails as it would have after the loss.
+    uint64_t foregroundLosses = 0;
 
     Source& source(SourceId id) {
         for (Source& s : sources) {
@@ -255,11 +258,16 @@ void Hub::Batch::removed(SourceId id) {
     st.sources.erase(std::remove_if(st.sources.begin(), st.sources.end(),
                                     [id](const Source& s) { return s.id == id; }),
                      st.sources.end());
+    // The buttons the mouse held are held by the system mouse no more.
     st.held = st.allButtons();
+    for (auto& d : st.devices) {
+        if (d->system && d->acquired) d->apply(0, 0, 0, st.held, st.held);
+    }
 }
 
 void Hub::Batch::foregroundLost() {
     State& st = *hub_.state_;
+    ++st.foregroundLosses;
     for (auto& d : st.devices) {
         if (!d->acquired) continue;
         d->acquired = false;
@@ -375,6 +383,7 @@ HResult Hub::setEventNotification(InputDevice* device, EventHandle event) {
 HResult Hub::acquire(InputDevice* device) {
     auto* d = reinterpret_cast<Device*>(device);
     WindowHandle window = 0;
+    uint64_t losses = 0;
     {
         std::lock_guard<std::mutex> lock(m_);
         if (!state_->owns(d)) return di::kInvalidArg;
@@ -383,12 +392,14 @@ HResult Hub::acquire(InputDevice* device) {
         if (d->window == 0) return di::kNotInitialized;
         if (d->acquired) return kNoEffect;
         window = d->window;
+        losses = state_->foregroundLosses;
     }
     if (!shell_->isForeground(window)) return di::kOtherAppHasPrio;
     {
         std::lock_guard<std::mutex> lock(m_);
         if (d->gone) return di::kUnplugged;
         if (d->acquired) return kNoEffect;
+        if (state_->foregroundLosses != losses) return di::kOtherAppHasPrio;
         d->acquired = true;
         // Motion counts from here; the buttons are what the device holds now.
         d->clearSamples(d->system ? state_->held : state_->source(d->source).buttons);

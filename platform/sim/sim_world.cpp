@@ -443,7 +443,7 @@ HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
     } else if (!d->acquired.load(std::memory_order_acquire)) {
         return di::kNotAcquired;
     }
-    const uint32_t buttons = d->mouse->buttons.load(std::memory_order_acquire);
+    const uint32_t buttons = d->mouse->buttons.load(std::memory_order_seq_cst);
     for (int k = 0; k < 4; ++k) s.rgbButtons[k] = (buttons >> k) & 1u ? 0x80 : 0;
     std::memcpy(state, &s, sizeof s);
     return di::kOk;
@@ -572,7 +572,9 @@ void setButtons(int id, int32_t mask) {
     if (mouse == nullptr || !mouse->plugged.load(std::memory_order_relaxed)) return;
     const uint32_t buttons = static_cast<uint32_t>(mask) & 0xFu;
     if (mouse->buttons.load(std::memory_order_relaxed) != buttons) {
-        mouse->buttons.store(buttons, std::memory_order_release);
+        // Ordered before the event check of touchDevices, as the pump orders its clearing
+        // before its second read: one of the two sees the other.
+        mouse->buttons.store(buttons, std::memory_order_seq_cst);
     }
     touchDevices(*mouse, 0, 0, 0);
 }

@@ -183,12 +183,11 @@ void Win32RawInputShell::readOne(HRAWINPUT input) {
 }
 
 void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
-    // RIM_INPUT comes whenever any window of the process is in front, not only the bound one.
-    const HWND held = heldWindow_.load(std::memory_order_acquire);
-    if (held != nullptr && GetForegroundWindow() != held) {
-        checkForeground();
-        return;
-    }
+    // RIM_INPUT comes whenever any window of the process is in front, not only the bound one:
+    // the foreground is looked at first, so that reports made after the bound window lost it
+    // reach no device. They still go to the hub, which keeps every mouse's buttons whether read
+    // or not: a release made elsewhere must not leave the button down for the next acquisition.
+    checkForeground();
     RecordReader reader(records, size, count, layout64);
     hub::Hub::Batch batch(*hub_);
     MouseRecord record;

@@ -24,7 +24,11 @@ int32_t clampToInt32(int64_t v) {
 
 // Whole units of relative motion; the fraction waits in rest for the next event.
 int32_t takeWhole(int64_t& rest, xcb_input_fp3232_t v) {
-    rest += (static_cast<int64_t>(v.integral) * (int64_t{1} << 32)) + v.frac;
+    // The rest is below one unit; a server's value far beyond any mouse's is held where the sum
+    // cannot overflow.
+    constexpr int64_t kMostUnits = int64_t{1} << 30;
+    const int64_t units = std::clamp<int64_t>(v.integral, -kMostUnits, kMostUnits);
+    rest += units * (int64_t{1} << 32) + v.frac;
     const int64_t whole = rest >= 0 ? rest >> 32 : -((-rest) >> 32);
     rest -= whole * (int64_t{1} << 32);
     return clampToInt32(whole);

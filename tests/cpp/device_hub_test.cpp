@@ -229,6 +229,37 @@ TEST_F(HubTest, ADeviceGoneIsReadToItsEndThenLost) {
     EXPECT_EQ(read(d), "0x8007001E");
 }
 
+TEST_F(HubTest, AMouseUnpluggedWithAButtonDownLetsTheSystemMouseGoOfIt) {
+    attach({1, 2});
+    enumerate();
+    CountedEvent* e0 = nullptr;
+    InputDevice* system = open(hub::kSystemMouseGuid, &e0);
+    ASSERT_NE(system, nullptr);
+    { hub::Hub::Batch(hub()).report(1, press(1)); }
+    EXPECT_EQ(read(system), "0 0 0 b1");
+    const int sets = e0->sets;
+    { hub::Hub::Batch(hub()).removed(1); }
+    EXPECT_EQ(e0->sets, sets + 1);
+    EXPECT_EQ(readAll(system), (Readings{"0 0 0 b0"}));
+}
+
+// A loss of the foreground that comes while an acquisition asks whether the window is in front
+// wins: nothing stays acquired for a window in the background.
+TEST_F(HubTest, AForegroundLostDuringAcquireLeavesNothingAcquired) {
+    attach({1});
+    enumerate();
+    InputDevice* d = openMouse(1);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(di.unacquire(d), di::kOk);
+    shell.whileAskedForeground = [this] {
+        shell.whileAskedForeground = nullptr;
+        hub::Hub::Batch(hub()).foregroundLost();
+    };
+    EXPECT_EQ(di.acquire(d), di::kOtherAppHasPrio);
+    EXPECT_FALSE(hub().hold().anyAcquired);
+    EXPECT_EQ(di.acquire(d), di::kOk) << "the next acquisition, with the window in front";
+}
+
 TEST_F(HubTest, AFullQueueMergesButtonChangesAndNeverDropsMotion) {
     attach({1});
     enumerate();
@@ -390,7 +421,12 @@ TEST_F(HubTest, ConcurrentReportsAndReadsLoseNothing) {
     int last = 0;
     while (clicks.load() < kBatches) {
         MouseState s{};
-        ASSERT_EQ(di.getDeviceState(d, kMouseStateSize, &s), di::kOk);
+        const HResult hr = di.getDeviceState(d, kMouseStateSize, &s);
+        if (failed(hr)) {
+            ADD_FAILURE() << "a read failed with " << describe(hr, s);
+            clicks = kBatches;  // lets the reader end
+            break;
+        }
         x += s.lX;
         const int down = s.rgbButtons[0] & 0x80 ? 1 : 0;
         if (down < last) ++clicks;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ public:
         int holdChanges = 0;
         bool refuseStart = false;
         hub::Hub* hub = nullptr;
+        // Runs while the hub asks whether a window is in front, as a reader thread might then.
+        std::function<void()> whileAskedForeground;
     };
 
     explicit FakeShell(Shared& shared) : s_(shared) {}
@@ -82,8 +85,15 @@ public:
         return s_.childWindows.count(window) != 0 ? di::kHandle : di::kOk;
     }
     bool isForeground(WindowHandle window) override {
-        std::lock_guard<std::mutex> lock(s_.m);
-        return window != 0 && window == s_.foreground;
+        std::function<void()> meanwhile;
+        bool answer;
+        {
+            std::lock_guard<std::mutex> lock(s_.m);
+            answer = window != 0 && window == s_.foreground;
+            meanwhile = s_.whileAskedForeground;
+        }
+        if (meanwhile) meanwhile();
+        return answer;
     }
     void holdChanged() override {
         std::lock_guard<std::mutex> lock(s_.m);
