@@ -92,6 +92,10 @@ final class NativeLibrary {
             Files.copy(in, target);
             target.toFile().deleteOnExit();
             System.load(target.toString());
+            // A loaded library stays mapped without its file, so the file goes at once and no crash
+            // or halt leaves it behind. Windows refuses to delete a loaded DLL: deleteOnExit tries
+            // again at exit.
+            if (target.toFile().delete()) tmp.toFile().delete();
         } catch (IOException io) {
             UnsatisfiedLinkError e = new UnsatisfiedLinkError(
                     "cannot extract the native library " + LIBRARY + " from the jar: " + io);

@@ -44,7 +44,9 @@ import java.util.concurrent.atomic.AtomicReference;
  * source is opened, else when it first gains it. Until then {@link #getMouseCount()} answers 0;
  * if the mice are set up after {@code open} has returned, the device listeners hear
  * {@link MouseDeviceListener#mouseAdded} once for each mouse found, as if it had just been
- * plugged in. Settings made before then are kept for the mice as far as they do not name a mouse:
+ * plugged in (so add device listeners before the window can first gain the focus: open the source
+ * on the event dispatch thread, or read {@link #getMouseCount()} after adding them). A window that
+ * can never take the focus never has its mice set up. Settings made before then are kept for the mice as far as they do not name a mouse:
  * the click span and the box for all mice. If the window's native window cannot be had then, the
  * source closes itself and the {@link IllegalStateException} that {@code open} would have thrown
  * goes to the uncaught-exception handler of the event dispatch thread. Afterwards the source takes
@@ -583,6 +585,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         Thread self = Thread.currentThread();
         synchronized (gate) {
             closing.add(self);
+            // A closer waiting for this thread's listener need wait no more: this thread is closing.
+            gate.notifyAll();
         }
         try {
             if (EventQueue.isDispatchThread()) {

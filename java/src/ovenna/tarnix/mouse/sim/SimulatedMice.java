@@ -41,7 +41,8 @@ package ovenna.tarnix.mouse.sim;
  * Every mouse is bound exclusively to the source's window, and is acquired only while that window is
  * in the foreground. The simulated window is in the foreground from the start; the foreground
  * switch of this class, {@link #setForeground}, moves it away and back, as a real window's
- * focus does.
+ * focus does. The source itself sets the mice up once its AWT window has the focus: wait for
+ * {@code getMouseCount()} before the first change that must be read.
  *
  * <h2>Example</h2>
  * <pre>{@code
@@ -50,6 +51,7 @@ package ovenna.tarnix.mouse.sim;
  * TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame);
  * BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
  * mice.addMultiMouseListener(events::add);
+ * while (mice.getMouseCount() < 1) Thread.sleep(10);  // set up once the frame has the focus
  * SimulatedMice.setButtons(first, 1);      // a press,
  * SimulatedMice.awaitIdle(10_000);         // read as a sample of its own,
  * SimulatedMice.setButtons(first, 0);      // and a release: pressed, released, clicked of mouse 0

@@ -64,6 +64,9 @@ final class SimulationLibrary {
             // Registered after the directory, so deleted before it.
             target.toFile().deleteOnExit();
             System.load(target.toString());
+            // A loaded library stays mapped without its file, so the file goes at once and no crash
+            // or halt leaves it behind.
+            if (target.toFile().delete()) dir.toFile().delete();
         } catch (IOException io) {
             UnsatisfiedLinkError e = new UnsatisfiedLinkError("cannot extract " + file + " from the jar: " + io);
             e.initCause(io);

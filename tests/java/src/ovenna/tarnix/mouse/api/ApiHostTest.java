@@ -170,6 +170,7 @@ class ApiHostTest {
                     case "owned dialog with a canvas":
                     case "owned dialog with a lightweight centre": {
                         Frame owner = new Frame("owner");
+                        owner.setFocusableWindowState(false);
                         owner.setVisible(true);
                         Dialog d = new Dialog(owner, "owned");
                         own = p[0].endsWith("canvas") ? canvas() : new Component() {
@@ -196,6 +197,8 @@ class ApiHostTest {
                         throw new IllegalArgumentException(p[0]);
                 }
                 w.setSize(200, 150);
+                // The X server is shared with tests that need its focus: these take none.
+                w.setFocusableWindowState(false);
                 w.setVisible(true);
                 List<Component> before = tree(w);
                 Object target = bindingTarget(w);

@@ -83,6 +83,8 @@ class ForegroundTest {
                 canvas[0].setBounds(10, 10, 100, 80);
                 panel.add(canvas[0]);
                 frame.add(panel);
+                // The X server is shared with tests that need its focus: this frame takes none.
+                frame.setFocusableWindowState(false);
                 frame.setVisible(true);
             });
             Rig rig = new Rig();

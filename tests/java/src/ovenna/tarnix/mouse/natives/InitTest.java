@@ -160,6 +160,8 @@ class InitTest {
                 panel[0] = new javax.swing.JPanel();
                 frame.add(panel[0]);
                 frame.setSize(100, 100);
+                // The X server is shared with tests that need its focus: this frame takes none.
+                frame.setFocusableWindowState(false);
                 frame.setVisible(true);
             });
             assertEquals(-2, rig.natives.init(panel[0]));
