@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace tarnix::evdev {
@@ -23,7 +24,12 @@ const Kernel kSystem = {
 
 std::atomic<const Kernel*> current{&kSystem};
 std::mutex rootLock;
-std::string rootFolder = "/";
+// A test that runs a whole JVM over a root folder of its own names it in the environment.
+std::string initialRoot() {
+    const char* r = std::getenv("TARNIX_EVDEV_ROOT");
+    return r != nullptr && r[0] != '\0' ? r : "/";
+}
+std::string rootFolder = initialRoot();
 
 }  // namespace
 

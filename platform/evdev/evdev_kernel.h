@@ -29,7 +29,8 @@ struct Kernel {
 // The system calls themselves.
 const Kernel& systemKernel();
 
-// What the shells made from now on use. Tests only; the default is systemKernel() and "/".
+// What the shells made from now on use. Tests only; the default is systemKernel(), and "/" or
+// the folder that the environment variable TARNIX_EVDEV_ROOT names when the library loads.
 void setKernel(const Kernel* kernel);
 const Kernel& kernel();
 void setRoot(const std::string& root);

@@ -51,7 +51,8 @@ struct Open {
     // The thread's.
     Decoder decoder;
     bool grabbed = false;
-    bool refused = false;
+    bool refused = false;  // held elsewhere: tried again
+    bool told = false;     // the refusal was said
     Axis x, y;
 };
 
@@ -351,7 +352,7 @@ private:
         for (Open* device : devices) {
             const bool want = wanted.count(device->id) != 0;
             if (!want) {
-                device->refused = false;
+                device->refused = device->told = false;
                 // A release refused (the device went) leaves nothing held either.
                 if (device->grabbed) k_.grab(device->fd, 0);
                 device->grabbed = false;
@@ -366,25 +367,26 @@ private:
         for (auto& [node, device] : open_) {
             if (device->grabbed) k_.grab(device->fd, 0);
             device->grabbed = false;
-            device->refused = false;
+            device->refused = device->told = false;
         }
     }
 
     void grab(Open& device) {
         if (k_.grab(device.fd, 1) == 0) {
             device.grabbed = true;
-            device.refused = false;
+            device.refused = device.told = false;
             return;
         }
         const int error = errno;
         // Gone: its reads say so, and the device is counted out then.
         if (error == ENODEV) return;
-        // Said once, not at every retry.
-        if (!device.refused) {
-            diag("Could not hold the mouse /dev/input/%s for the window (%s); trying again\n", device.info.node.c_str(),
-                 std::strerror(error));
+        // Another process's grab ends some time: tried again. Said once, not at every retry.
+        if (!device.told) {
+            diag("Could not hold the mouse /dev/input/%s for the window (%s)%s\n", device.info.node.c_str(),
+                 std::strerror(error), error == EBUSY ? "; trying again" : "");
         }
         device.refused = error == EBUSY;
+        device.told = true;
     }
 
     const Kernel& k_;
