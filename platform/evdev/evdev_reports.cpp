@@ -107,8 +107,11 @@ void Decoder::key(uint16_t code, int32_t value, std::vector<Record>& out, int64_
 
 void Decoder::endRecord(std::vector<Record>& out, int64_t timeUs) {
     Record& r = pending_;
-    const bool hiRes = shape_.hiResWheel || sawHiRes_;
-    const bool hiResH = shape_.hiResHWheel || sawHiResH_;
+    // The kernel sends a notch's hi-res events in the report that has its legacy one, so a
+    // device's first hi-res event comes no later than the legacy one it would double; a device
+    // that has the capability and never uses it keeps its notches.
+    const bool hiRes = sawHiRes_;
+    const bool hiResH = sawHiResH_;
     r.wheel = hiRes ? wheelHiRes_ : clamped(int64_t(wheelNotches_) * kNotch);
     r.hwheel = hiResH ? hwheelHiRes_ : clamped(int64_t(hwheelNotches_) * kNotch);
     r.hiResWheel = (hiRes && wheelHiRes_ != 0) || (hiResH && hwheelHiRes_ != 0);

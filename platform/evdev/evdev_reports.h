@@ -48,8 +48,8 @@ struct Record {
 
 // What the decoder needs to know of the device, from its capabilities.
 struct Shape {
-    // REL_WHEEL_HI_RES / REL_HWHEEL_HI_RES: the kernel then sends both forms of each notch, and
-    // the legacy one is left out.
+    // REL_WHEEL_HI_RES / REL_HWHEEL_HI_RES: the kernel then sends both forms of each notch.
+    // Which one counts is told by the events themselves; kept for what the device is.
     bool hiResWheel = false;
     bool hiResHWheel = false;
     // An absolute pointer without BTN_LEFT: its BTN_TOUCH is the primary button.

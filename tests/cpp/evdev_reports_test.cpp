@@ -60,6 +60,8 @@ void expectSame(const std::vector<Record>& got, const std::vector<Record>& want,
 TEST(EvdevReports, RecordedShapes) {
     Record hwheelRight = rec(0, 0);
     hwheelRight.hwheel = 120;
+    Record hwheelLeft = rec(0, 0);
+    hwheelLeft.hwheel = -120;
     Record touchDown;
     touchDown.absolute = true;
     touchDown.x = 300;
@@ -98,6 +100,10 @@ TEST(EvdevReports, RecordedShapes) {
          {},
          {ev(EV_REL, REL_WHEEL, -1), ev(EV_REL, REL_WHEEL_HI_RES, -120), syn(), ev(EV_REL, REL_WHEEL, -1), syn()},
          {rec(0, 0, -120)}},
+        {"a device with the hi-res capability that sends notches only: 120 a notch",
+         {true, true, false},
+         {ev(EV_REL, REL_WHEEL, 1), syn(), ev(EV_REL, REL_HWHEEL, -1), syn()},
+         {rec(0, 0, 120), hwheelLeft}},
         {"a wheel without hi-res: 120 a notch",
          {},
          {ev(EV_REL, REL_WHEEL, 1), syn(), ev(EV_REL, REL_WHEEL, -2), syn()},

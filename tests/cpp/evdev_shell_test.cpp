@@ -152,6 +152,21 @@ TEST_F(EvdevShell, MiceAreToldApartAndOtherDevicesSkipped) {
     EXPECT_EQ(FakeKernel::get().openCount(), 0) << "every device closed at release";
 }
 
+// An absolute pointer's range (EVIOCGABS: 0 to 4095 here) spans the screen (1000 by 800 here);
+// its first position is where it is, not a move.
+TEST_F(EvdevShell, ATouchscreenIsAnAbsolutePointerScaledToTheScreen) {
+    root.plug("event5", touchscreen());
+    load();
+    ASSERT_EQ(state.model.slotCount.load(), 2);
+    root.send("event5", {ev(EV_ABS, ABS_X, 2048), ev(EV_ABS, ABS_Y, 2048), ev(EV_KEY, BTN_TOUCH, 1), syn()});
+    root.send("event5", {ev(EV_ABS, ABS_X, 4095), syn(), ev(EV_KEY, BTN_TOUCH, 0), syn()});
+    // 2048 is pixel 499 of 1000, 4095 the last one, 999.
+    EXPECT_EQ(take(3), (Events{{MOUSE_PRESSED, PRIMARY_BUTTON, 0, 0, 0, 0, 0},
+                               {MOUSE_DRAGGED, PRIMARY_BUTTON, 500, 0, 0, 0, 0},
+                               {MOUSE_RELEASED, PRIMARY_BUTTON, 500, 0, 0, 0, 0}}));
+    terminateInput(state);
+}
+
 TEST_F(EvdevShell, MicePluggedInAndOutAreCountedAtTheRescan) {
     root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
     load();
