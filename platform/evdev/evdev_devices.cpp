@@ -116,8 +116,9 @@ int eventNumber(const std::string& node) {
 std::string stableKey(const DeviceRecord& d) {
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned(d.vendor), unsigned(d.product));
-    if (!d.uniq.empty()) return std::string("evdev:") + ids + ":uniq:" + d.uniq;
     if (!d.byPath.empty()) return "evdev:path:" + d.byPath;
+    // A Bluetooth device has no path of its own (its phys is the adapter's), but its address.
+    if (!d.uniq.empty()) return std::string("evdev:") + ids + ":uniq:" + d.uniq;
     if (!d.phys.empty()) return std::string("evdev:") + ids + ":phys:" + d.phys;
     return "evdev:node:" + d.node + ":" + d.name;
 }

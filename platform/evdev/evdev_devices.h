@@ -53,8 +53,8 @@ struct DeviceRecord {
     std::string key;
 };
 
-// The key from what stays the same for the same device: its serial (uniq) with its ids where it
-// has one, else where it is plugged in (by-path, else phys), else its node.
+// The key from what stays the same for the same device: where it is plugged in (by-path), else
+// its serial (uniq, a Bluetooth device's address) with its ids, else phys, else its node.
 std::string stableKey(const DeviceRecord& device);
 
 // The device behind <root>/sys/class/input/<node>; false when sysfs has no such event device.

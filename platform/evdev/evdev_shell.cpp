@@ -168,13 +168,15 @@ private:
             if (k_.absInfo(fd, ABS_X, &info) == 0) device->x = {info.minimum, info.maximum};
             if (k_.absInfo(fd, ABS_Y, &info) == 0) device->y = {info.minimum, info.maximum};
         }
-        if (!watch(fd, device->id)) {
+        // In the table before epoll can tell the reader of it.
+        Open* opened = device.get();
+        open_.emplace(record.node, std::move(device));
+        if (!watch(fd, opened->id)) {
             k_.close(fd);
+            open_.erase(record.node);
             return nullptr;
         }
         warned_.erase(record.node);
-        Open* opened = device.get();
-        open_.emplace(record.node, std::move(device));
         return opened;
     }
 

@@ -72,11 +72,12 @@ TEST(EvdevDevices, MiceAreListedAndEveryOtherDeviceIsSkipped) {
     EXPECT_FALSE(mouse.shape.touchIsLeft);
 }
 
-TEST(EvdevDevices, KeysComeFromTheSerialThenThePlaceThenTheNode) {
+TEST(EvdevDevices, KeysComeFromThePlaceThenTheSerialThenTheNode) {
     FakeRoot root;
+    // Bluetooth: phys is the adapter's address, the same for every device on it; uniq is the
+    // device's own.
     FakeDevice withSerial = usbMouse("BT Mouse", "00:1a:7d:da:71:13", "dc:2c:26:00:11:22");
-    withSerial.byPath = "platform-bluetooth-event-mouse";
-    FakeDevice byPath = usbMouse("Wired", "usb-0000:00:14.0-1/input0");
+    FakeDevice byPath = usbMouse("Wired", "usb-0000:00:14.0-1/input0", "2A3F0001");
     byPath.byPath = "pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
     FakeDevice physOnly = usbMouse("PS/2", "isa0060/serio1/input0");
     FakeDevice nothing = usbMouse("Virtual", "");
