@@ -23,6 +23,8 @@ bool onlyXwaylandPointers(const std::vector<std::string>& pointerNames);
 // Xwayland's virtual pointers and a mouse's event device can be read. Says in one line what to do
 // when the devices are there but cannot be read.
 bool preferredOverXInput2();
+// The same for the X server's pointers of these names.
+bool preferredOverXInput2(const std::vector<std::string>& pointerNames);
 
 }  // namespace evdev
 }  // namespace tarnix

@@ -159,6 +159,10 @@ bool preferredOverXInput2() {
         }
     }
     xcb_disconnect(c);
+    return preferredOverXInput2(names);
+}
+
+bool preferredOverXInput2(const std::vector<std::string>& names) {
     if (!onlyXwaylandPointers(names)) return false;
     const Kernel& k = kernel();
     const std::string r = root();

@@ -123,5 +123,50 @@ TEST(EvdevDevices, OnlyXwaylandsVirtualPointersAreTold) {
     for (const Case& c : cases) EXPECT_EQ(evdev::onlyXwaylandPointers(c.names), c.onlyVirtual) << c.names.size();
 }
 
+// Under Xwayland, evdev where a mouse can be read; where none can, one line says what to do and
+// X Input 2 stays. An X server with a real pointer keeps X Input 2 without a word.
+TEST(EvdevDevices, TheChoiceOverXInput2) {
+    const std::vector<std::string> xwayland = {"xwayland-pointer:13", "xwayland-relative-pointer:13"};
+    const std::string line =
+        "Xwayland tells no mice apart, and the mouse /dev/input/event1 cannot be read (permission denied): add the "
+        "user to the \"input\" group, or give access to it with a udev rule, and log in again; using X Input 2\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> pointers;
+        std::vector<std::string> denied;
+        bool mice;
+        bool evdev;
+        std::string said;
+    } cases[] = {
+        {"Xwayland, mice readable", xwayland, {}, true, true, ""},
+        {"Xwayland, one of two readable", xwayland, {"event2"}, true, true, ""},
+        {"Xwayland, no mouse readable", xwayland, {"event1", "event2"}, true, false, ""},
+        {"Xwayland, no mouse at all", xwayland, {}, false, false, ""},
+        {"a real pointer", {"Logitech USB Optical Mouse"}, {}, true, false, ""},
+    };
+    cases[2].said = line;
+    for (const Case& c : cases) {
+        FakeRoot root;
+        root.plug("event0", keyboard());
+        if (c.mice) {
+            root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
+            root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
+        }
+        FakeKernel::get().reset();
+        {
+            std::lock_guard<std::mutex> lock(FakeKernel::get().m);
+            FakeKernel::get().denied.insert(c.denied.begin(), c.denied.end());
+        }
+        evdev::setKernel(&FakeKernel::table());
+        evdev::setRoot(root.dir());
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(evdev::preferredOverXInput2(c.pointers), c.evdev) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said) << c.name;
+        EXPECT_EQ(FakeKernel::get().openCount(), 0) << c.name << ": what was opened to look is closed";
+        evdev::setKernel(nullptr);
+        evdev::setRoot("/");
+    }
+}
+
 }  // namespace
 }  // namespace tarnix::testing
