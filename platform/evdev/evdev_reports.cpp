@@ -142,6 +142,19 @@ void Decoder::resync(const uint8_t* keys, size_t size, std::vector<Record>& out)
     if (!r.empty()) out.push_back(r);
 }
 
+void Decoder::resyncPosition(int32_t x, int32_t y, std::vector<Record>& out) {
+    const bool moved = !haveX_ || !haveY_ || x != lastX_ || y != lastY_;
+    lastX_ = x;
+    lastY_ = y;
+    haveX_ = haveY_ = true;
+    if (!moved) return;
+    Record r;
+    r.absolute = true;
+    r.x = x;
+    r.y = y;
+    out.push_back(r);
+}
+
 hub::Report toHubReport(const Record& record) {
     constexpr uint8_t kHubButtons = kLeft | kRight | kMiddle | kSide;
     hub::Report r;

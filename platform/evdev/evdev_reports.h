@@ -70,6 +70,10 @@ public:
     // record of the buttons that changed while events were dropped, if any did.
     void resync(const uint8_t* keys, size_t size, std::vector<Record>& out);
 
+    // An absolute pointer's position, read from the device (EVIOCGABS) after a SYN_DROPPED as
+    // its buttons are: appends a record of it when it moved while events were dropped.
+    void resyncPosition(int32_t x, int32_t y, std::vector<Record>& out);
+
     // The buttons held now, as the records so far have them.
     uint8_t held() const { return held_; }
 

@@ -253,6 +253,11 @@ private:
                     uint8_t keys[kKeyBytes] = {};
                     if (k_.keys(device.fd, keys, sizeof keys) < 0) return false;
                     device.decoder.resync(keys, sizeof keys, out);
+                    if (device.info.kind == Kind::kAbsolute) {
+                        input_absinfo x{}, y{};
+                        if (k_.absInfo(device.fd, ABS_X, &x) < 0 || k_.absInfo(device.fd, ABS_Y, &y) < 0) return false;
+                        device.decoder.resyncPosition(x.value, y.value, out);
+                    }
                 }
             }
             if (size_t(got) < sizeof events) return true;

@@ -199,6 +199,30 @@ TEST(EvdevReports, SynDroppedDiscardsUpToTheNextReportAndResyncsTheButtons) {
     EXPECT_EQ(out[2].dx, 4);
 }
 
+// An absolute pointer's position is read again too (EVIOCGABS): an axis that the next events
+// leave out is where the device is, not where it was before the drop.
+TEST(EvdevReports, AnAbsolutePositionIsResyncedToo) {
+    Decoder d({false, false, true});
+    std::vector<Record> out;
+    for (const input_event& e : {ev(EV_ABS, ABS_X, 100), ev(EV_ABS, ABS_Y, 200), syn(), ev(EV_SYN, SYN_DROPPED, 0),
+                                 ev(EV_ABS, ABS_Y, 900), syn()}) {
+        d.feed(e, out);
+    }
+    ASSERT_TRUE(d.needsResync());
+    uint8_t keys[KEY_MAX / 8 + 1] = {};
+    d.resync(keys, sizeof keys, out);
+    d.resyncPosition(100, 950, out);
+    d.resyncPosition(100, 950, out);
+    d.feed(ev(EV_ABS, ABS_X, 120), out);
+    d.feed(syn(), out);
+    ASSERT_EQ(out.size(), 3u) << "the first position, the resynced one, the move; no record for no change";
+    EXPECT_TRUE(out[1].absolute);
+    EXPECT_EQ(out[1].x, 100);
+    EXPECT_EQ(out[1].y, 950);
+    EXPECT_EQ(out[2].x, 120);
+    EXPECT_EQ(out[2].y, 950);
+}
+
 TEST(EvdevReports, AResyncThatChangesNothingGivesNoReport) {
     Decoder d;
     std::vector<Record> out;
