@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../jni/input_choice.h"
+#include "../evdev/evdev.h"
 #include "../posix/posix_events.h"
 #include "x11_window_kind.h"
 #include "x11_xinput2.h"
@@ -14,6 +15,7 @@ namespace tarnix {
 namespace {
 
 constexpr const char* kXInput2 = "xinput2";
+constexpr const char* kEvdev = "evdev";
 // "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
 constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
 
@@ -52,16 +54,25 @@ const Platform* xinput2(const LoadProperties& properties) {
     return &platform;
 }
 
+const Platform* evdevPlatform() {
+    static const Platform platform{&evdevDirectInput8(), &posixServices};
+    return &platform;
+}
+
 }  // namespace
 
 // Unset, a process that loaded the simulation first gets it, as the simulated-mice control class
-// promises; every other gets the X server's devices.
+// promises; every other gets the X server's devices, or the kernel's where the X server is
+// Xwayland, whose devices are all one.
 const Platform* chooseInputSystem(const LoadProperties& properties) {
     const std::string choice = properties.get(kInputSystemProperty);
     if (choice == kXInput2) return xinput2(properties);
+    if (choice == kEvdev) return evdevPlatform();
     const Platform* simulation = loadedSimulation();
     if (!choice.empty()) reportUnknownInputSystem(choice, simulation != nullptr ? "the simulation" : kXInput2);
-    return simulation != nullptr ? simulation : xinput2(properties);
+    if (simulation != nullptr) return simulation;
+    if (choice.empty() && evdev::preferredOverXInput2()) return evdevPlatform();
+    return xinput2(properties);
 }
 
 }  // namespace tarnix

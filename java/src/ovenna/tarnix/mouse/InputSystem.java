@@ -20,7 +20,14 @@ public enum InputSystem {
     /** Raw Input, on Windows: the system mouse, then every mouse on its own. */
     RAW_INPUT("rawinput", true),
     /** The X Input 2 extension, on Linux (X11): every pointer device on its own. */
-    X_INPUT_2("xinput2", false);
+    X_INPUT_2("xinput2", false),
+    /**
+     * The kernel's event devices ({@code /dev/input/event*}), on Linux: every mouse on its own
+     * where the X server is Xwayland, whose pointer devices are virtual. The user must be allowed
+     * to read them (the {@code input} group, or a udev rule); the window's focus still comes from
+     * the X server.
+     */
+    EVDEV("evdev", false);
 
     /** The system property that the native library reads when it loads. */
     public static final String PROPERTY = "ovenna.tarnix.mouse.input";
@@ -45,7 +52,7 @@ public enum InputSystem {
     /**
      * Whether this system exists on the platform this JVM runs on.
      *
-     * @return true for DirectInput and Raw Input on Windows, X Input 2 on Linux
+     * @return true for DirectInput and Raw Input on Windows, X Input 2 and evdev on Linux
      */
     public boolean isAvailable() {
         return windows ? onWindows() : onLinux();

@@ -197,7 +197,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * together as one system mouse. Raw Input reports each mouse on its own, which is what a
      * source is for. Either way the first mouse found is the system mouse, which the library
      * reserves. On Linux the input system is the one the property names, else X Input 2 (or the
-     * simulated mice, in a process that loaded them before this library). The choice is made when
+     * simulated mice, in a process that loaded them before this library); where the X server is
+     * Xwayland and lists only its virtual pointers, evdev, when the user may read the mice's event
+     * devices (else one line says how to allow it, and X Input 2 is taken). The choice is made when
      * the native library loads, once per process.
      *
      * @param component a displayable component of the window that receives the mice, or the window

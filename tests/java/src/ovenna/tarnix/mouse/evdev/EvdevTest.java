@@ -1,0 +1,155 @@
+package ovenna.tarnix.mouse.evdev;
+
+import java.awt.Frame;
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.RandomAccessFile;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+
+import ovenna.tarnix.mouse.InputSystem;
+import ovenna.tarnix.mouse.MultiMouseEvent;
+import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
+import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.Rig;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static ovenna.tarnix.mouse.testing.Rig.event;
+
+/**
+ * A real source in a real JVM over the evdev input system: the library reads a root folder of the
+ * test's own for /dev/input and /sys (TARNIX_EVDEV_ROOT), whose event device node is a FIFO that
+ * carries real struct input_event records; the frame's focus comes from an Xvfb of the test's own.
+ * The kernel's ioctls are the real ones here, which a FIFO refuses: the grab cannot be had, and
+ * the library says so once.
+ */
+class EvdevTest {
+    private static final String ROOT = "TARNIX_EVDEV_ROOT";
+    private static final int MOVED = 1, CLICKED = 4, RELEASED = 8, PRESSED = 16;
+    private static final int PRIMARY = 1;
+    private static final int EV_SYN = 0, EV_KEY = 1, EV_REL = 2;
+    private static final int REL_X = 0, REL_Y = 1, BTN_LEFT = 0x110;
+
+    @Test
+    void aSourceReadsAMouseThroughEvdev() throws Exception {
+        if (Child.inChild()) {
+            // The child runs the body and ends there.
+            Child.run(() -> story(Path.of(System.getenv(ROOT))));
+            return;
+        }
+        Path root = Files.createTempDirectory("tarnix-evdev");
+        Process xvfb = new ProcessBuilder("Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24")
+                .redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        try {
+            String number = new BufferedReader(new InputStreamReader(xvfb.getInputStream(), StandardCharsets.UTF_8))
+                    .readLine();
+            assertNotNull(number, "Xvfb did not start");
+            Child.Result r = Child.runIn(null, Map.of("DISPLAY", ":" + number.trim(), ROOT, root.toString()), null,
+                    () -> story(Path.of(System.getenv(ROOT))), "-Djava.awt.headless=false");
+            assertEquals(List.of("Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)"),
+                    r.diagnostics(), r.toString());
+        } finally {
+            xvfb.destroy();
+            xvfb.waitFor();
+            try (Stream<Path> paths = Files.walk(root)) {
+                paths.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+            }
+        }
+    }
+
+    private static void story(Path root) throws Exception {
+        try (RandomAccessFile node = plugMouse(root, "event3")) {
+            Frame[] f = new Frame[1];
+            Rig.onEdt(() -> {
+                f[0] = new Frame("tarnixmouse evdev test");
+                f[0].setSize(300, 200);
+                f[0].setVisible(true);
+            });
+            long end = System.currentTimeMillis() + Rig.PATIENCE_MS;
+            while (!f[0].isFocused()) {
+                assertTrue(System.currentTimeMillis() < end, "the frame did not get the focus");
+                Thread.sleep(10);
+            }
+            TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.open(f[0], InputSystem.EVDEV);
+            LinkedBlockingQueue<String> calls = new LinkedBlockingQueue<>();
+            source.addMultiMouseListener(new MultiMouseListener() {
+                @Override
+                public void mouseEvent(MultiMouseEvent e) {
+                    calls.add(event(e.getKind(), e.getButtons(), e.getX(), e.getY(), e.getZ(), e.getClickCount(),
+                            e.getMouse()));
+                }
+            });
+            assertEquals(1, source.getMouseCount(), "the event device, beside the reserved system mouse");
+
+            send(node, EV_REL, REL_X, 5, EV_REL, REL_Y, 3, EV_SYN, 0, 0);
+            expect(calls, event(MOVED, 0, 5, 3, 0, 0, 0));
+            send(node, EV_KEY, BTN_LEFT, 1, EV_SYN, 0, 0, EV_KEY, BTN_LEFT, 0, EV_SYN, 0, 0);
+            expect(calls, event(PRESSED, PRIMARY, 5, 3, 0, 0, 0), event(RELEASED, PRIMARY, 5, 3, 0, 0, 0),
+                    event(CLICKED, PRIMARY, 5, 3, 0, 1, 0));
+            source.close();
+            Rig.onEdt(f[0]::dispose);
+        }
+    }
+
+    // A USB mouse's sysfs entries, and its node as a FIFO that the test holds open for writing.
+    private static RandomAccessFile plugMouse(Path root, String name) throws IOException, InterruptedException {
+        Path device = root.resolve("sys/devices/virtual/input/input3");
+        Files.createDirectories(device.resolve("capabilities"));
+        Files.createDirectories(device.resolve("id"));
+        Files.writeString(device.resolve("name"), "Test USB Mouse\n");
+        Files.writeString(device.resolve("phys"), "usb-0000:00:14.0-1/input0\n");
+        Files.writeString(device.resolve("uniq"), "\n");
+        Files.writeString(device.resolve("properties"), "0\n");
+        Files.writeString(device.resolve("capabilities/ev"), "17\n");
+        Files.writeString(device.resolve("capabilities/key"), "1f0000 0 0 0 0\n");
+        Files.writeString(device.resolve("capabilities/rel"), "1943\n");
+        Files.writeString(device.resolve("capabilities/abs"), "0\n");
+        Files.writeString(device.resolve("id/vendor"), "046d\n");
+        Files.writeString(device.resolve("id/product"), "c077\n");
+        Path cls = root.resolve("sys/class/input/" + name);
+        Files.createDirectories(cls);
+        Files.createSymbolicLink(cls.resolve("device"), device);
+        Path input = root.resolve("dev/input");
+        Files.createDirectories(input);
+        Path fifo = input.resolve(name);
+        assertEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).start().waitFor(), "mkfifo");
+        // Read and write: opening a FIFO so waits for no reader.
+        return new RandomAccessFile(fifo.toFile(), "rw");
+    }
+
+    // Events as the kernel hands them out: struct input_event of a 64-bit system, little endian.
+    private static void send(RandomAccessFile node, int... typeCodeValue) throws IOException {
+        ByteBuffer b = ByteBuffer.allocate(typeCodeValue.length / 3 * 24).order(ByteOrder.LITTLE_ENDIAN);
+        for (int i = 0; i < typeCodeValue.length; i += 3) {
+            b.putLong(0).putLong(0).putShort((short) typeCodeValue[i]).putShort((short) typeCodeValue[i + 1])
+                    .putInt(typeCodeValue[i + 2]);
+        }
+        node.write(b.array());
+    }
+
+    private static void expect(LinkedBlockingQueue<String> calls, String... wanted) throws InterruptedException {
+        List<String> got = new ArrayList<>();
+        for (int i = 0; i < wanted.length; i++) {
+            String call = calls.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+            assertNotNull(call, "waited for " + List.of(wanted) + ", got " + got);
+            got.add(call);
+        }
+        assertEquals(List.of(wanted), got);
+    }
+}
