@@ -8,7 +8,9 @@
 #include <jni.h>
 
 #include <cstdarg>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ extern "C" {
 jint JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_init(JNIEnv*, jobject, jobject);
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(JNIEnv*, jobject);
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(JNIEnv*, jobject);
+jint JNICALL Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary(JNIEnv*, jclass);
 }
 
 namespace tarnix {
@@ -95,6 +98,11 @@ struct FakeJava {
     int callsWhilePending = 0;
     std::vector<std::string> lookups;
     int liveLocalRefs = 0;
+    // While set, a callback waits inside until it is cleared.
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool holdCallbacks = false;
+    bool heldInside = false;
 } java;
 
 JNINativeInterface_ functions;
@@ -133,6 +141,12 @@ void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
     if (id == nullptr) unexpectedJniCall();
     ++java.events;
     if (java.throwing) java.pending = true;
+    std::unique_lock<std::mutex> lock(java.holdLock);
+    if (java.holdCallbacks) {
+        java.heldInside = true;
+        java.holdChanged.notify_all();
+        java.holdChanged.wait(lock, [] { return !java.holdCallbacks; });
+    }
 }
 // The C++ JNIEnv members with variable arguments forward to these.
 jboolean JNICALL callBooleanMethodV(JNIEnv*, jobject, jmethodID id, va_list) {
@@ -263,6 +277,106 @@ TEST_F(Natives, ACallbackThatAlwaysThrowsIsClearedAndTheEventsGoOn) {
     EXPECT_EQ(java.describes, 1);
     EXPECT_EQ(java.callsWhilePending, 0);
     EXPECT_EQ(sim::calls(1, "Release"), 1);
+}
+
+// A host class that declares only the source's natives has no way to a new lifetime: after
+// terminate, init sets nothing up and no device is touched.
+TEST_F(Natives, AfterTerminateInitSetsNothingUpAndTouchesNoDevice) {
+    java.throwing = false;
+    const int32_t created = sim::calls(1, "CreateDevice");
+    const int32_t interfaces = sim::calls(-1, "DirectInput8Create");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(), -1);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(awt.calls, Calls{});
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), created);
+    EXPECT_EQ(sim::calls(-1, "DirectInput8Create"), interfaces);
+}
+
+constexpr jint kRenewed = 0, kStillRunning = 2, kStillHeld = 3, kFailed = 4;
+
+jint renew() { return Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary(env, cls); }
+
+// Open, close, and open again on another window, three times over: each lifetime has an interface
+// of its own (the simulation aborts on any use of a released one), binds its own window, delivers
+// events and releases its devices once.
+TEST_F(Natives, EachRenewedLifetimeBindsItsOwnWindowAndDeliversEvents) {
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t interfaces = sim::calls(-1, "DirectInput8Create");
+        const int32_t released = sim::calls(1, "Release");
+        ASSERT_EQ(renew(), kRenewed);
+        EXPECT_EQ(sim::calls(-1, "DirectInput8Create"), interfaces + 1);
+        awt.window = 0x2000 + round;
+        ASSERT_EQ(init(), 1);
+        EXPECT_EQ(sim::window(1), int64_t{0x2000 + round});
+        EXPECT_EQ(renew(), kStillRunning);
+
+        const int before = java.events;
+        std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
+        sim::move(1, 0, 0, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        sim::move(1, 3, 4, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        EXPECT_GE(java.events, before + 1);
+        EXPECT_EQ(renew(), kStillRunning);
+        Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+        pump.join();
+        EXPECT_EQ(sim::calls(1, "Release"), released + 1);
+        EXPECT_EQ(sim::liveDevices(), 0);
+    }
+}
+
+// A pump of the terminated lifetime that is still inside a callback holds it: no new lifetime
+// starts over it until the pump has left and released it.
+TEST_F(Natives, ALifetimeIsNotRenewedWhileItsPumpIsStillInside) {
+    ASSERT_EQ(renew(), kRenewed);
+    awt.window = 0x3000;
+    ASSERT_EQ(init(), 1);
+    {
+        std::lock_guard<std::mutex> lock(java.holdLock);
+        java.holdCallbacks = true;
+        java.heldInside = false;
+    }
+    std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
+    sim::move(1, 1, 0, 0);
+    {
+        std::unique_lock<std::mutex> lock(java.holdLock);
+        java.holdChanged.wait(lock, [] { return java.heldInside; });
+    }
+    const int32_t released = sim::calls(1, "Release");
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+    EXPECT_EQ(renew(), kStillHeld);
+    EXPECT_EQ(sim::calls(1, "Release"), released);
+    {
+        std::lock_guard<std::mutex> lock(java.holdLock);
+        java.holdCallbacks = false;
+        java.holdChanged.notify_all();
+    }
+    pump.join();
+    EXPECT_EQ(sim::calls(1, "Release"), released + 1);
+    ASSERT_EQ(renew(), kRenewed);
+    awt.window = 0x3001;
+    EXPECT_EQ(init(), 1);
+    EXPECT_EQ(sim::window(1), int64_t{0x3001});
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+}
+
+// A renewal whose DirectInput cannot be created says so, leaves the library terminated, and a
+// later one may try again.
+TEST_F(Natives, AFailedRenewalLeavesTheLibraryTerminatedAndMayBeTriedAgain) {
+    sim::fail(-1, "DirectInput8Create", static_cast<HResult>(0x80004005u), 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(renew(), kFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to create direct input\n");
+    const int32_t created = sim::calls(1, "CreateDevice");
+    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), created);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+    ASSERT_EQ(renew(), kRenewed);
+    EXPECT_EQ(init(), 1);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ import java.util.concurrent.atomic.AtomicReference;
  * there and then, as by {@link #close()}, so no listener runs again, not even the rest of those of
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *
- * <p>The native library keeps one state for the whole process and can be started only once:
- * <b>only one source can ever be opened in a process</b>. A second one is refused while the first
- * is open, and also after it has been closed. All methods are thread-safe.
+ * <p>The native library keeps one state for the whole process: <b>one source can be open at a
+ * time</b>. A second one is refused while the first is open; once the first has been closed, a new
+ * one may be opened, for the same window or another, and the library starts afresh for it. All
+ * methods are thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -116,8 +117,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had (when the mice are set up at once), or a source has already been opened in
-     *     this process (see the class description)
+     *     cannot be had (when the mice are set up at once), another source is open in this process
+     *     (see the class description), or the pump thread of a closed one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public TarnixMultiMouseEventSource(Component component) {
@@ -152,10 +153,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process: the native "
                         + "library serves one source per process, use that one");
             }
-            if (started) {
-                throw new IllegalStateException("a TarnixMultiMouseEventSource was already opened and closed in this "
-                        + "process: the native library can be started only once per process");
-            }
+            if (started) LibraryLifetime.renew();
             started = true;
             openSource = this;
         }
@@ -205,8 +203,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had (when the mice are set up at once), or a source has already been opened in
-     *     this process
+     *     cannot be had (when the mice are set up at once), another source is open in this
+     *     process, or the pump thread of a closed one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component) {
@@ -226,7 +224,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws IllegalArgumentException if {@code system} is not one of this platform
      * @throws IllegalStateException if the native library was loaded already with another choice,
      *     the component is not displayable yet, its native window cannot be had (when the mice are
-     *     set up at once), or a source has already been opened in this process
+     *     set up at once), another source is open in this process, or the pump thread of a closed
+     *     one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component, InputSystem system) {
@@ -285,6 +284,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
         pump = t;
+        LibraryLifetime.pumpStarted(t);
         t.start();
     }
 
@@ -557,7 +557,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * dispatching events while it waits, so that a pump-thread listener that waits for that thread
      * (with {@link EventQueue#invokeAndWait}) can return. It then waits up to two seconds for the
      * pump thread to end, unless called on that thread. Calling it again does nothing more. A new
-     * source cannot be opened afterwards in this process.
+     * source may be opened afterwards, once the pump thread has ended.
      */
     @Override
     public void close() {
