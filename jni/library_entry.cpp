@@ -1,6 +1,8 @@
 #include "library_entry.h"
 
+#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
+#include "diagnostic_natives.h"
 #include "input_choice.h"
 #include "source_state.h"
 
@@ -71,6 +73,8 @@ bool onLibraryLoad(ModuleHandle module, const Platform& platform) {
 void onLibraryUnload(bool processTerminating) {
     if (processTerminating) return;
     if (SourceState* s = sourceState()) terminateInput(s->input);
+    drainDiagnostics();
+    unhookDiagnostics();
 }
 
 }  // namespace tarnix

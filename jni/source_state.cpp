@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
 
 namespace tarnix {
@@ -12,14 +13,28 @@ namespace {
 
 alignas(SourceState) unsigned char storage[sizeof(SourceState)];
 std::atomic<SourceState*> made{nullptr};
-const Platform* loadedPlatform = nullptr;  // written by the load, before made is published
+
+// The chosen input system with a wait that first hands the held diagnostics to a hooked-in host:
+// the pump drains there, on its own thread, with no lock held, each time it goes to sleep.
+// Written by the load, before made is published.
+const PlatformServices* chosenServices = nullptr;
+PlatformServices drainingServices{};
+Platform loadedPlatform{};
+
+uint32_t drainThenWait(uint32_t count, const EventHandle* events) {
+    drainDiagnostics();
+    return chosenServices->waitForAny(count, events);
+}
 
 }  // namespace
 
 SourceState& makeSourceState(const Platform& platform) {
     if (made.load(std::memory_order_acquire) != nullptr) std::abort();  // a second load
-    loadedPlatform = &platform;
-    auto* state = new (storage) SourceState(platform);
+    chosenServices = platform.os;
+    drainingServices = *platform.os;
+    drainingServices.waitForAny = drainThenWait;
+    loadedPlatform = Platform{platform.di, &drainingServices};
+    auto* state = new (storage) SourceState(loadedPlatform);
     made.store(state, std::memory_order_release);
     return *state;
 }
@@ -42,7 +57,7 @@ Renewal renewSourceState() {
     }
     const ModuleHandle module = in.module;
     old->~SourceState();
-    auto* state = new (storage) SourceState(*loadedPlatform);
+    auto* state = new (storage) SourceState(loadedPlatform);
     if (!loadInput(state->input, module)) {
         // Over before it began: nothing to release, and the next renewal may try again.
         state->input.released = true;

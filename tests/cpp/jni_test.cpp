@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "input/diagnostics.h"
 #include "jni/input_choice.h"
 #include "jni/library_entry.h"
 #include "jni/window_platform.h"
@@ -25,6 +26,7 @@ jint JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_init(JNIEnv*, 
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(JNIEnv*, jobject);
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(JNIEnv*, jobject);
 jint JNICALL Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary(JNIEnv*, jclass);
+jboolean JNICALL Java_ovenna_tarnix_mouse_LibraryDiagnostics_hook(JNIEnv*, jclass);
 }
 
 namespace tarnix {
@@ -103,12 +105,18 @@ struct FakeJava {
     std::condition_variable holdChanged;
     bool holdCallbacks = false;
     bool heldInside = false;
+    // LibraryDiagnostics.diagnostic(kind, message): what it got, and whether it throws.
+    std::vector<std::string> logged;
+    bool loggerThrows = false;
+    int weakRefs = 0;
+    int liveStrings = 0;
 } java;
 
 JNINativeInterface_ functions;
 JNIEnv_ envObject;
 JNIEnv* env = &envObject;
 int objectToken;
+int stringToken;
 int classToken;
 jobject const object = reinterpret_cast<jobject>(&objectToken);
 jclass const cls = reinterpret_cast<jclass>(&classToken);
@@ -167,6 +175,53 @@ void JNICALL exceptionDescribe(JNIEnv*) {
 void JNICALL deleteLocalRef(JNIEnv*, jobject ref) {
     noteCall();
     if (ref == cls) --java.liveLocalRefs;
+    if (ref == reinterpret_cast<jobject>(&stringToken)) --java.liveStrings;
+}
+
+JNIInvokeInterface_ vmFunctions;
+JavaVM_ vmObject;
+int weakToken;
+jweak const weak = reinterpret_cast<jweak>(&weakToken);
+
+jint JNICALL getJavaVm(JNIEnv*, JavaVM** vm) {
+    *vm = &vmObject;
+    return JNI_OK;
+}
+jint JNICALL vmGetEnv(JavaVM*, void** out, jint) {
+    *out = env;
+    return JNI_OK;
+}
+jmethodID JNICALL getStaticMethodId(JNIEnv*, jclass, const char* name, const char* sig) {
+    noteCall();
+    java.lookups.push_back(std::string("static ") + name + sig);
+    return reinterpret_cast<jmethodID>(&stringToken);
+}
+jweak JNICALL newWeakGlobalRef(JNIEnv*, jobject) {
+    noteCall();
+    ++java.weakRefs;
+    return weak;
+}
+void JNICALL deleteWeakGlobalRef(JNIEnv*, jweak ref) {
+    if (ref == weak) --java.weakRefs;
+}
+jobject JNICALL newLocalRef(JNIEnv*, jobject ref) {
+    noteCall();
+    if (ref != weak) unexpectedJniCall();
+    ++java.liveLocalRefs;
+    return cls;
+}
+jstring JNICALL newStringUtf(JNIEnv*, const char* chars) {
+    noteCall();
+    ++java.liveStrings;
+    java.logged.push_back(chars);
+    return reinterpret_cast<jstring>(&stringToken);
+}
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass c, jmethodID, va_list args) {
+    noteCall();
+    if (c != cls) unexpectedJniCall();
+    const jint kind = va_arg(args, jint);
+    java.logged.back() = std::to_string(kind) + " " + java.logged.back();
+    if (java.loggerThrows) java.pending = true;
 }
 
 void buildEnv() {
@@ -183,7 +238,20 @@ void buildEnv() {
     functions.ExceptionClear = exceptionClear;
     functions.ExceptionDescribe = exceptionDescribe;
     functions.DeleteLocalRef = deleteLocalRef;
+    functions.GetJavaVM = getJavaVm;
+    functions.GetStaticMethodID = getStaticMethodId;
+    functions.NewWeakGlobalRef = newWeakGlobalRef;
+    functions.DeleteWeakGlobalRef = deleteWeakGlobalRef;
+    functions.NewLocalRef = newLocalRef;
+    functions.NewStringUTF = newStringUtf;
+    functions.CallStaticVoidMethodV = callStaticVoidMethodV;
     envObject.functions = &functions;
+    void** vmSlots = reinterpret_cast<void**>(&vmFunctions);
+    for (size_t i = 0; i < sizeof vmFunctions / sizeof(void*); ++i) {
+        vmSlots[i] = reinterpret_cast<void*>(&unexpectedJniCall);
+    }
+    vmFunctions.GetEnv = vmGetEnv;
+    vmObject.functions = &vmFunctions;
 }
 
 jint init() {
@@ -377,6 +445,41 @@ TEST_F(Natives, AFailedRenewalLeavesTheLibraryTerminatedAndMayBeTriedAgain) {
     ASSERT_EQ(renew(), kRenewed);
     EXPECT_EQ(init(), 1);
     Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+}
+
+// The Java API's hook: the lines go to LibraryDiagnostics.diagnostic with their kind and without
+// their newline, none to standard output, each string given back, a logger that throws cleared;
+// the unload takes the hook back, and the lines are printed again.
+TEST_F(Natives, HookedDiagnosticsGoToTheJavaMethodUntilTheUnload) {
+    java.lookups.clear();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Java_ovenna_tarnix_mouse_LibraryDiagnostics_hook(env, cls), JNI_TRUE);
+    EXPECT_EQ(java.lookups, Calls{"static diagnostic(ILjava/lang/String;)V"});
+    EXPECT_EQ(java.weakRefs, 1);
+    ASSERT_EQ(renew(), kRenewed);
+    awt.refuse = Refuse::Awt;
+    EXPECT_EQ(init(), -2);
+    awt.refuse = Refuse::Nothing;
+    java.loggerThrows = true;
+    std::thread reader([] { diag("hwnd is %d\n", 77); });  // no thread of the VM
+    reader.join();
+    EXPECT_EQ(init(), 1);
+    EXPECT_FALSE(java.pending);
+    java.loggerThrows = false;
+    EXPECT_EQ(init(), 1);  // "init has run already"
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(java.logged, (Calls{"1 No native window for the component", "0 hwnd is 77",
+                                  "1 init has run already"}));
+    EXPECT_EQ(java.liveStrings, 0);
+    EXPECT_EQ(java.liveLocalRefs, 0);
+    EXPECT_EQ(java.callsWhilePending, 0);
+
+    onLibraryUnload(false);
+    EXPECT_EQ(java.weakRefs, 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(), -1);
+    diag("Pending\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Pending\n");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TABLE
 own_natives() {
   cat <<'TABLE'
 LibraryLifetime renewLibrary 8
+LibraryDiagnostics hook 8
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_

@@ -148,6 +148,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                         + ": choose " + system + " when opening the first source, before anything loads the library");
             }
         }
+        LibraryDiagnostics.routeToLogger();
         synchronized (PROCESS_LOCK) {
             if (openSource != null) {
                 throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process: the native "
