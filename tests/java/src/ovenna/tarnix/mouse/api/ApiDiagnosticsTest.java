@@ -14,8 +14,6 @@ import static ovenna.tarnix.mouse.testing.Child.assertDiagnostics;
 
 /** The library's diagnostics on the source's logger, and none on standard output. */
 class ApiDiagnosticsTest {
-    private static final int E_FAIL = 0x80004005;
-
     // A rescan's rebuild says which window each mouse is bound to (setup: DEBUG), and a mouse
     // that cannot be acquired says so (a failure: WARNING); in a new lifetime too.
     @Test
@@ -23,7 +21,7 @@ class ApiDiagnosticsTest {
         Child.Result r = Child.run(() -> {
             for (int round = 0; round < 2; round++) {
                 Scene s = Scene.open(round == 0 ? 2 : 0);
-                SimulatedMice.fail(Rig.plugIn(1), "Acquire", E_FAIL, 1);
+                SimulatedMice.fail(Rig.plugIn(1), "Acquire", SimulatedMice.E_FAIL, 1);
                 Scene.rescan();
                 s.source.close();
                 Scene.awaitPumpEnd();
@@ -34,8 +32,12 @@ class ApiDiagnosticsTest {
         List<String> logged = r.logged();
         long warnings = logged.stream().filter("WARNING Could not acquire mouse"::equals).count();
         long setup = logged.stream().filter(l -> l.matches("DEBUG hwnd is -?\\d+")).count();
+        // The test's frames take no real focus: each source says once that it cannot count on it.
+        long unfocusable = logged.stream().filter(l -> l.matches("WARNING the window \\(.*\\) cannot take the focus, .*"))
+                .count();
         assertEquals(2, warnings, r.toString());
         assertTrue(setup >= 2, r.toString());
-        assertEquals(logged.size(), warnings + setup, r.toString());
+        assertEquals(2, unfocusable, r.toString());
+        assertEquals(logged.size(), warnings + setup + unfocusable, r.toString());
     }
 }
