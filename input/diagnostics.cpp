@@ -28,6 +28,9 @@ struct Queue {
     int first = 0;
     int count = 0;
     unsigned dropped = 0;
+    // Whether anything waits: read without the lock by the pump before every sleep, so that a
+    // drain with nothing to do costs no lock. The line's wake comes after it is set.
+    std::atomic<bool> waiting{false};
     void (*setEvent)(EventHandle) = nullptr;
     EventHandle wake = nullptr;
 };
@@ -69,6 +72,7 @@ void emitDiagnostic(const char* line) {
         h.line[sizeof h.line - 1] = '\0';
         ++q.count;
     }
+    q.waiting.store(true, std::memory_order_release);
     if (q.setEvent != nullptr && q.wake != nullptr) q.setEvent(q.wake);
 }
 
@@ -76,10 +80,17 @@ void setDiagnosticHook(DiagnosticHook* hook) {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
     q.hook = hook;
+    if (hook != nullptr) return;
+    // Unhooked with lines still held: they go where lines without a hook go.
+    for (; q.count > 0; --q.count, q.first = (q.first + 1) % kHeldLines) print(q.lines[q.first].line);
+    q.first = 0;
+    q.dropped = 0;
+    q.waiting.store(false, std::memory_order_relaxed);
 }
 
 void drainDiagnostics() {
     Queue& q = queue();
+    if (!q.waiting.load(std::memory_order_acquire)) return;
     for (;;) {
         Held h;
         DiagnosticHook* hook;
@@ -89,7 +100,10 @@ void drainDiagnostics() {
             hook = q.hook;
             if (hook == nullptr) return;
             if (q.count == 0) {
-                if (q.dropped == 0) return;
+                if (q.dropped == 0) {
+                    q.waiting.store(false, std::memory_order_relaxed);
+                    return;
+                }
                 dropped = q.dropped;
                 q.dropped = 0;
             } else {

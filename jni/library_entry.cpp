@@ -1,6 +1,5 @@
 #include "library_entry.h"
 
-#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
 #include "diagnostic_natives.h"
 #include "input_choice.h"
@@ -73,7 +72,7 @@ bool onLibraryLoad(ModuleHandle module, const Platform& platform) {
 void onLibraryUnload(bool processTerminating) {
     if (processTerminating) return;
     if (SourceState* s = sourceState()) terminateInput(s->input);
-    drainDiagnostics();
+    // The class of the hook is gone: what is held goes to standard output.
     unhookDiagnostics();
 }
 

@@ -104,6 +104,20 @@ TEST_F(Diagnostics, ALongLineIsCutAndKeepsItsNewline) {
     EXPECT_EQ(line.rfind("Unknown input system \"xxx", 0), 0u);
 }
 
+// Taken back with lines still held (the unload), the hook leaves them to standard output.
+TEST_F(Diagnostics, LinesHeldWhenTheHookGoesArePrinted) {
+    diag("hwnd is %d\n", 3);
+    diag("Could not acquire mouse\n");
+    ::testing::internal::CaptureStdout();
+    setDiagnosticHook(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hwnd is 3\nCould not acquire mouse\n");
+    EXPECT_TRUE(recorder.lines.empty());
+    setDiagnosticHook(&recorder);
+    diag("Pending\n");
+    drainDiagnostics();
+    EXPECT_EQ(recorder.lines.size(), 1u);
+}
+
 // A closed wake event is never set: once the lifetime has cleared it, lines only wait.
 TEST_F(Diagnostics, AClearedWakeIsNotSetAndAnotherLifetimesIsKept) {
     clearDiagnosticWake(reinterpret_cast<EventHandle>(0x78));  // not the one set
