@@ -26,6 +26,7 @@ bool loadInput(InputState& s, ModuleHandle module) {
         s.directInput = input;
     }
     s.wakeEvent = s.os.createEvent(EventPurpose::Wake);
+    if (s.wakeEvent != nullptr) setDiagnosticWake(s.os.setEvent, s.wakeEvent);
     s.holders.store(1, std::memory_order_release);
     return true;
 }
@@ -47,6 +48,7 @@ void releaseAll(InputState& s) {
         s.directInput = nullptr;
     }
     if (s.wakeEvent != nullptr) {
+        clearDiagnosticWake(s.wakeEvent);
         s.os.closeEvent(s.wakeEvent);
         s.wakeEvent = nullptr;
     }

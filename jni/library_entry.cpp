@@ -1,6 +1,7 @@
 #include "library_entry.h"
 
 #include "../input/lifetime.h"
+#include "diagnostic_natives.h"
 #include "input_choice.h"
 #include "source_state.h"
 
@@ -71,6 +72,8 @@ bool onLibraryLoad(ModuleHandle module, const Platform& platform) {
 void onLibraryUnload(bool processTerminating) {
     if (processTerminating) return;
     if (SourceState* s = sourceState()) terminateInput(s->input);
+    // The class of the hook is gone: what is held goes to standard output.
+    unhookDiagnostics();
 }
 
 }  // namespace tarnix

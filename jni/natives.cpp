@@ -97,20 +97,27 @@ using namespace tarnix;
 
 extern "C" {
 
+// The natives that can report something hand it to a hooked-in host before they return.
+
 JNIEXPORT jint JNICALL TARNIX_NATIVE(init)(JNIEnv* env, jobject, jobject component) {
-    return init(env, component);
+    const jint mice = init(env, component);
+    drainDiagnostics();
+    return mice;
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(getEvents)(JNIEnv* env, jobject self) {
     getEvents(env, self);
+    drainDiagnostics();
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(gainedFocus)(JNIEnv*, jobject) {
     if (InputState* s = live()) gainedFocus(*s);
+    drainDiagnostics();
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(terminate)(JNIEnv*, jobject) {
     if (SourceState* s = sourceState()) terminateInput(s->input);
+    drainDiagnostics();
 }
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setLocation)(JNIEnv*, jobject, jint mouse, jint x, jint y,

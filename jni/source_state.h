@@ -1,4 +1,5 @@
-// The one process-wide state of the library.
+// The process-wide state of the library: one lifetime at a time, from the load or a renewal to
+// terminate.
 #pragma once
 
 #include <jni.h>
@@ -20,12 +21,28 @@ struct SourceState {
     jmethodID removeDeviceId = nullptr;
 };
 
-// Made by the load, over the input system chosen then, and never destroyed: a daemon pump thread
-// may still sit in its wait while the process exits. Once per process.
+// Made by the load, over the input system chosen then. Its storage is never given back: a daemon
+// pump thread may still sit in its wait while the process exits. Once per process.
 SourceState& makeSourceState(const Platform& platform);
 
-// The state once the load has made it; nullptr before, so that natives called by a host that
-// never loaded the library through JNI_OnLoad do nothing.
+// The state of the current lifetime once the load has made it; nullptr before, so that natives
+// called by a host that never loaded the library through JNI_OnLoad do nothing.
 SourceState* sourceState();
+
+// The numbers are what the renewal's native answers.
+enum class Renewal : int {
+    Renewed = 0,       // a new lifetime runs, with a DirectInput interface of its own
+    NotLoaded,     // the library was never loaded
+    StillRunning,  // the current lifetime has not been terminated
+    StillHeld,     // terminated, but its pump has not left yet, or its release not ended
+    Failed,        // DirectInput could not be created (said why); a later renewal may try again
+};
+
+// Starts a new lifetime in place of a terminated one, over the same input system and module: a
+// fresh state, a fresh DirectInput interface and pump state. Only once the old lifetime is wholly
+// over, released and left by its pump, so that nothing of it is touched again. The caller makes
+// sure that no other native runs meanwhile and that no pump of the old lifetime is still on its
+// way in.
+Renewal renewSourceState();
 
 }  // namespace tarnix

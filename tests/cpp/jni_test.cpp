@@ -8,11 +8,14 @@
 #include <jni.h>
 
 #include <cstdarg>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "input/diagnostics.h"
 #include "jni/input_choice.h"
 #include "jni/library_entry.h"
 #include "jni/window_platform.h"
@@ -22,6 +25,8 @@ extern "C" {
 jint JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_init(JNIEnv*, jobject, jobject);
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(JNIEnv*, jobject);
 void JNICALL Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(JNIEnv*, jobject);
+jint JNICALL Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary(JNIEnv*, jclass);
+jboolean JNICALL Java_ovenna_tarnix_mouse_LibraryDiagnostics_hook(JNIEnv*, jclass);
 }
 
 namespace tarnix {
@@ -95,12 +100,23 @@ struct FakeJava {
     int callsWhilePending = 0;
     std::vector<std::string> lookups;
     int liveLocalRefs = 0;
+    // While set, a callback waits inside until it is cleared.
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool holdCallbacks = false;
+    bool heldInside = false;
+    // LibraryDiagnostics.diagnostic(kind, message): what it got, and whether it throws.
+    std::vector<std::string> logged;
+    bool loggerThrows = false;
+    int weakRefs = 0;
+    int liveStrings = 0;
 } java;
 
 JNINativeInterface_ functions;
 JNIEnv_ envObject;
 JNIEnv* env = &envObject;
 int objectToken;
+int stringToken;
 int classToken;
 jobject const object = reinterpret_cast<jobject>(&objectToken);
 jclass const cls = reinterpret_cast<jclass>(&classToken);
@@ -133,6 +149,12 @@ void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
     if (id == nullptr) unexpectedJniCall();
     ++java.events;
     if (java.throwing) java.pending = true;
+    std::unique_lock<std::mutex> lock(java.holdLock);
+    if (java.holdCallbacks) {
+        java.heldInside = true;
+        java.holdChanged.notify_all();
+        java.holdChanged.wait(lock, [] { return !java.holdCallbacks; });
+    }
 }
 // The C++ JNIEnv members with variable arguments forward to these.
 jboolean JNICALL callBooleanMethodV(JNIEnv*, jobject, jmethodID id, va_list) {
@@ -153,6 +175,53 @@ void JNICALL exceptionDescribe(JNIEnv*) {
 void JNICALL deleteLocalRef(JNIEnv*, jobject ref) {
     noteCall();
     if (ref == cls) --java.liveLocalRefs;
+    if (ref == reinterpret_cast<jobject>(&stringToken)) --java.liveStrings;
+}
+
+JNIInvokeInterface_ vmFunctions;
+JavaVM_ vmObject;
+int weakToken;
+jweak const weak = reinterpret_cast<jweak>(&weakToken);
+
+jint JNICALL getJavaVm(JNIEnv*, JavaVM** vm) {
+    *vm = &vmObject;
+    return JNI_OK;
+}
+jint JNICALL vmGetEnv(JavaVM*, void** out, jint) {
+    *out = env;
+    return JNI_OK;
+}
+jmethodID JNICALL getStaticMethodId(JNIEnv*, jclass, const char* name, const char* sig) {
+    noteCall();
+    java.lookups.push_back(std::string("static ") + name + sig);
+    return reinterpret_cast<jmethodID>(&stringToken);
+}
+jweak JNICALL newWeakGlobalRef(JNIEnv*, jobject) {
+    noteCall();
+    ++java.weakRefs;
+    return weak;
+}
+void JNICALL deleteWeakGlobalRef(JNIEnv*, jweak ref) {
+    if (ref == weak) --java.weakRefs;
+}
+jobject JNICALL newLocalRef(JNIEnv*, jobject ref) {
+    noteCall();
+    if (ref != weak) unexpectedJniCall();
+    ++java.liveLocalRefs;
+    return cls;
+}
+jstring JNICALL newStringUtf(JNIEnv*, const char* chars) {
+    noteCall();
+    ++java.liveStrings;
+    java.logged.push_back(chars);
+    return reinterpret_cast<jstring>(&stringToken);
+}
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass c, jmethodID, va_list args) {
+    noteCall();
+    if (c != cls) unexpectedJniCall();
+    const jint kind = va_arg(args, jint);
+    java.logged.back() = std::to_string(kind) + " " + java.logged.back();
+    if (java.loggerThrows) java.pending = true;
 }
 
 void buildEnv() {
@@ -169,7 +238,20 @@ void buildEnv() {
     functions.ExceptionClear = exceptionClear;
     functions.ExceptionDescribe = exceptionDescribe;
     functions.DeleteLocalRef = deleteLocalRef;
+    functions.GetJavaVM = getJavaVm;
+    functions.GetStaticMethodID = getStaticMethodId;
+    functions.NewWeakGlobalRef = newWeakGlobalRef;
+    functions.DeleteWeakGlobalRef = deleteWeakGlobalRef;
+    functions.NewLocalRef = newLocalRef;
+    functions.NewStringUTF = newStringUtf;
+    functions.CallStaticVoidMethodV = callStaticVoidMethodV;
     envObject.functions = &functions;
+    void** vmSlots = reinterpret_cast<void**>(&vmFunctions);
+    for (size_t i = 0; i < sizeof vmFunctions / sizeof(void*); ++i) {
+        vmSlots[i] = reinterpret_cast<void*>(&unexpectedJniCall);
+    }
+    vmFunctions.GetEnv = vmGetEnv;
+    vmObject.functions = &vmFunctions;
 }
 
 jint init() {
@@ -263,6 +345,141 @@ TEST_F(Natives, ACallbackThatAlwaysThrowsIsClearedAndTheEventsGoOn) {
     EXPECT_EQ(java.describes, 1);
     EXPECT_EQ(java.callsWhilePending, 0);
     EXPECT_EQ(sim::calls(1, "Release"), 1);
+}
+
+// A host class that declares only the source's natives has no way to a new lifetime: after
+// terminate, init sets nothing up and no device is touched.
+TEST_F(Natives, AfterTerminateInitSetsNothingUpAndTouchesNoDevice) {
+    java.throwing = false;
+    const int32_t created = sim::calls(1, "CreateDevice");
+    const int32_t interfaces = sim::calls(-1, "DirectInput8Create");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(), -1);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(awt.calls, Calls{});
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), created);
+    EXPECT_EQ(sim::calls(-1, "DirectInput8Create"), interfaces);
+}
+
+constexpr jint kRenewed = 0, kStillRunning = 2, kStillHeld = 3, kFailed = 4;
+
+jint renew() { return Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary(env, cls); }
+
+// Open, close, and open again on another window, three times over: each lifetime has an interface
+// of its own (the simulation aborts on any use of a released one), binds its own window, delivers
+// events and releases its devices once.
+TEST_F(Natives, EachRenewedLifetimeBindsItsOwnWindowAndDeliversEvents) {
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t interfaces = sim::calls(-1, "DirectInput8Create");
+        const int32_t released = sim::calls(1, "Release");
+        ASSERT_EQ(renew(), kRenewed);
+        EXPECT_EQ(sim::calls(-1, "DirectInput8Create"), interfaces + 1);
+        awt.window = 0x2000 + round;
+        ASSERT_EQ(init(), 1);
+        EXPECT_EQ(sim::window(1), int64_t{0x2000 + round});
+        EXPECT_EQ(renew(), kStillRunning);
+
+        const int before = java.events;
+        std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
+        sim::move(1, 0, 0, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        sim::move(1, 3, 4, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        EXPECT_GE(java.events, before + 1);
+        EXPECT_EQ(renew(), kStillRunning);
+        Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+        pump.join();
+        EXPECT_EQ(sim::calls(1, "Release"), released + 1);
+        EXPECT_EQ(sim::liveDevices(), 0);
+    }
+}
+
+// A pump of the terminated lifetime that is still inside a callback holds it: no new lifetime
+// starts over it until the pump has left and released it.
+TEST_F(Natives, ALifetimeIsNotRenewedWhileItsPumpIsStillInside) {
+    ASSERT_EQ(renew(), kRenewed);
+    awt.window = 0x3000;
+    ASSERT_EQ(init(), 1);
+    {
+        std::lock_guard<std::mutex> lock(java.holdLock);
+        java.holdCallbacks = true;
+        java.heldInside = false;
+    }
+    std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
+    sim::move(1, 1, 0, 0);
+    {
+        std::unique_lock<std::mutex> lock(java.holdLock);
+        java.holdChanged.wait(lock, [] { return java.heldInside; });
+    }
+    const int32_t released = sim::calls(1, "Release");
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+    EXPECT_EQ(renew(), kStillHeld);
+    EXPECT_EQ(sim::calls(1, "Release"), released);
+    {
+        std::lock_guard<std::mutex> lock(java.holdLock);
+        java.holdCallbacks = false;
+        java.holdChanged.notify_all();
+    }
+    pump.join();
+    EXPECT_EQ(sim::calls(1, "Release"), released + 1);
+    ASSERT_EQ(renew(), kRenewed);
+    awt.window = 0x3001;
+    EXPECT_EQ(init(), 1);
+    EXPECT_EQ(sim::window(1), int64_t{0x3001});
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+}
+
+// A renewal whose DirectInput cannot be created says so, leaves the library terminated, and a
+// later one may try again.
+TEST_F(Natives, AFailedRenewalLeavesTheLibraryTerminatedAndMayBeTriedAgain) {
+    sim::fail(-1, "DirectInput8Create", static_cast<HResult>(0x80004005u), 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(renew(), kFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to create direct input\n");
+    const int32_t created = sim::calls(1, "CreateDevice");
+    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(sim::calls(1, "CreateDevice"), created);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+    ASSERT_EQ(renew(), kRenewed);
+    EXPECT_EQ(init(), 1);
+    Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+}
+
+// The Java API's hook: the lines go to LibraryDiagnostics.diagnostic with their kind and without
+// their newline, none to standard output, each string given back, a logger that throws cleared;
+// the unload takes the hook back, and the lines are printed again.
+TEST_F(Natives, HookedDiagnosticsGoToTheJavaMethodUntilTheUnload) {
+    java.lookups.clear();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Java_ovenna_tarnix_mouse_LibraryDiagnostics_hook(env, cls), JNI_TRUE);
+    EXPECT_EQ(java.lookups, Calls{"static diagnostic(ILjava/lang/String;)V"});
+    EXPECT_EQ(java.weakRefs, 1);
+    ASSERT_EQ(renew(), kRenewed);
+    awt.refuse = Refuse::Awt;
+    EXPECT_EQ(init(), -2);
+    awt.refuse = Refuse::Nothing;
+    java.loggerThrows = true;
+    std::thread reader([] { diag("hwnd is %d\n", 77); });  // no thread of the VM
+    reader.join();
+    EXPECT_EQ(init(), 1);
+    EXPECT_FALSE(java.pending);
+    java.loggerThrows = false;
+    EXPECT_EQ(init(), 1);  // "init has run already"
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(java.logged, (Calls{"1 No native window for the component", "0 hwnd is 77",
+                                  "1 init has run already"}));
+    EXPECT_EQ(java.liveStrings, 0);
+    EXPECT_EQ(java.liveLocalRefs, 0);
+    EXPECT_EQ(java.callsWhilePending, 0);
+
+    onLibraryUnload(false);
+    EXPECT_EQ(java.weakRefs, 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(init(), -1);
+    diag("Pending\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Pending\n");
 }
 
 }  // namespace

@@ -32,18 +32,29 @@ setClickCountTimeSpan 16
 getClickCountTimeSpan 8
 TABLE
 }
+# The natives of the Java API's own classes beside it: class, method, bytes of arguments on x86.
+own_natives() {
+  cat <<'TABLE'
+LibraryLifetime renewLibrary 8
+LibraryDiagnostics hook 8
+TABLE
+}
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_
+own_prefix=Java_ovenna_tarnix_mouse_
 sim_class=Java_ovenna_tarnix_mouse_sim_SimulatedMice_
 
 case $kind in
   tarnixmouse-win64)
     natives | awk -v c=$source_class '{ print c $1 }'
+    own_natives | awk -v c=$own_prefix '{ print c $1 "_" $2 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
   tarnixmouse-win32)
     natives | awk -v c=$source_class '{ print "_" c $1 "@" $2 }'
+    own_natives | awk -v c=$own_prefix '{ print "_" c $1 "_" $2 "@" $3 }'
     printf '%s\n' _JNI_OnLoad@8 _JNI_OnUnload@8 ;;
   tarnixmouse-linux)
     natives | awk -v c=$source_class '{ print c $1 }'
+    own_natives | awk -v c=$own_prefix '{ print c $1 "_" $2 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
   tarnixsim-linux)
     for m in plugIn unplug move setButtons fail calls window advanceClock awaitIdle setForeground; do

@@ -39,8 +39,23 @@ function(file_named artifact kind out)
   endforeach()
 endfunction()
 
+# Every jar carries the licence, the project's own text.
+function(check_license name jar)
+  file_of(${jar} META-INF/LICENSE packed)
+  if(NOT packed)
+    fail("${name}: META-INF/LICENSE is missing")
+  else()
+    file(SHA256 ${packed} packed_hash)
+    file(SHA256 ${SOURCE_DIR}/LICENSE license_hash)
+    if(NOT packed_hash STREQUAL license_hash)
+      fail("${name}: META-INF/LICENSE is not the project's LICENSE")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # Per artefact: the entries its jar may hold (one regex), those it must hold, its manifest's lines.
-set(maven "META-INF/(MANIFEST\\.MF|maven/${GROUP_ID}/[a-z-]+/pom\\.(xml|properties))")
+set(maven "META-INF/(MANIFEST\\.MF|LICENSE|maven/${GROUP_ID}/[a-z-]+/pom\\.(xml|properties))")
 set(class "[A-Za-z]+(\\$[A-Za-z0-9]+)*\\.class")
 set(sim_library ovenna/tarnix/mouse/sim/${NATIVE_PLATFORM}/libtarnixsim.so)
 
@@ -60,7 +75,7 @@ set(tarnixmouse-demo_required ovenna/tarnix/mouse/demo/MultiMouseDemo.class
   ovenna/tarnix/mouse/TarnixMultiMouseEventSource.class ovenna/tarnix/mouse/sim/SimulatedMice.class
   ${NATIVE_PLATFORM}/libtarnixmouse.so ${sim_library})
 set(tarnixmouse-demo_manifest "Implementation-Title: tarnixmouse-demo" "Implementation-Version: ${VERSION}"
-  "Main-Class: ovenna.tarnix.mouse.demo.MultiMouseDemo")
+  "Main-Class: ovenna.tarnix.mouse.demo.MultiMouseDemo" "Enable-Native-Access: ALL-UNNAMED")
 
 foreach(artifact IN LISTS ARTIFACTS)
   set(allowed "${${artifact}_allowed}")
@@ -78,6 +93,7 @@ foreach(artifact IN LISTS ARTIFACTS)
       fail("${artifact}: ${e} is missing from the jar")
     endif()
   endforeach()
+  check_license(${artifact} ${jar})
   file_of(${jar} META-INF/MANIFEST.MF mf)
   file(STRINGS ${mf} mf_lines)
   foreach(line IN LISTS manifest_lines)
@@ -88,8 +104,12 @@ foreach(artifact IN LISTS ARTIFACTS)
 
   file_named(${artifact} pom pom)
   file(READ ${pom} pom_text)
+  # What a public repository asks of a pom besides the coordinates.
   foreach(element "<groupId>${GROUP_ID}</groupId>" "<artifactId>${artifact}</artifactId>"
-      "<version>${VERSION}</version>" "<maven.compiler.release>17</maven.compiler.release>")
+      "<version>${VERSION}</version>" "<maven.compiler.release>17</maven.compiler.release>"
+      "<name>${artifact}</name>" "<description>" "<url>https://" "<name>Apache-2.0</name>"
+      "<url>https://www.apache.org/licenses/LICENSE-2.0.txt</url>" "<developers>" "<developer>"
+      "<scm>" "<connection>scm:git:")
     string(FIND "${pom_text}" "${element}" at)
     if(at LESS 0)
       fail("${artifact}: the pom lacks ${element}")
@@ -97,6 +117,7 @@ foreach(artifact IN LISTS ARTIFACTS)
   endforeach()
 
   file_named(${artifact} sources sources)
+  check_license(${artifact}-sources ${sources})
   entries_of(${sources} entries)
   foreach(e IN LISTS entries)
     if(NOT e MATCHES "^(${maven}|ovenna/.*\\.java)$")
@@ -104,6 +125,7 @@ foreach(artifact IN LISTS ARTIFACTS)
     endif()
   endforeach()
   file_named(${artifact} javadoc javadoc)
+  check_license(${artifact}-javadoc ${javadoc})
   entries_of(${javadoc} entries)
   if(NOT "index.html" IN_LIST entries)
     fail("${artifact}-javadoc: no index.html")

@@ -99,6 +99,11 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return lookups_;
     }
+    void forgetCalls() override {
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.clear();
+        lookups_.clear();
+    }
     std::vector<std::string> propertiesRead() const override {
         std::lock_guard<std::mutex> lock(m_);
         return propertiesRead_;

@@ -51,6 +51,8 @@ public:
     virtual int liveLocalRefs() const = 0;
     virtual int liveUtfChars() const = 0;
     virtual int exceptionClears() const = 0;
+    // Forgets the callbacks called and the methods looked up so far.
+    virtual void forgetCalls() = 0;
 
 protected:
     ~FakeJvm() = default;

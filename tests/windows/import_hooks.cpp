@@ -101,6 +101,11 @@ void* address(F function) {
 
 }  // namespace
 
+void forgetObserved() {
+    std::lock_guard<std::mutex> lock(m);
+    record = Observed{};
+}
+
 int Observed::timesSet(HANDLE h) const {
     return static_cast<int>(std::count(eventsSet.begin(), eventsSet.end(), h));
 }

@@ -41,4 +41,7 @@ bool installImportHooks(HMODULE library);
 // A copy, safe against the library's threads.
 Observed observed();
 
+// Forgets everything recorded so far: a new lifetime of the library is watched from its start.
+void forgetObserved();
+
 }  // namespace harness

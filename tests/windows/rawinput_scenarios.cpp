@@ -211,7 +211,42 @@ const Host kRawInput = {Executable::Runtime, 0, true, "rawinput"};
 
 }  // namespace
 
+// Open, close and open again on another window, three times: each lifetime binds the window it is
+// given, its pump wakes on Wine's mouse (with Raw Input, its events reach Java), and terminate
+// releases what that lifetime made, once. With DirectInput Wine's one mouse is the system mouse
+// in slot 0, which wakes the pump but is never read.
+int renewedLifetimes(const Context& context) {
+    Scenario s(context);
+    if (!s.start()) return s.exitCode();
+    const struct {
+        HWND activate, component, bound;
+    } rounds[] = {
+        {s.frames.frame, s.frames.component, s.frames.frame},
+        {s.frames.other, s.frames.other, s.frames.other},
+        {s.frames.frame, s.frames.component, s.frames.frame},
+    };
+    bool ok = true;
+    for (size_t i = 0; ok && i < sizeof rounds / sizeof rounds[0]; ++i) {
+        if (i > 0) ok = s.renew();
+        s.check(activate(rounds[i].activate), "round %u: the window does not take the focus",
+                static_cast<unsigned>(i));
+        ok = ok && s.init(rounds[i].component, rounds[i].bound) && s.startPump();
+        if (ok && s.javaMice() == 1) {
+            ok = settle(s, 10, 20);
+            if (ok) expectEvents(s, "motion", {motion(2, 1)}, {{kMouseMoved, 0, 12, 21, 0, 0}});
+        } else if (ok) {
+            ok = s.wakePumpWithPointerMotion();
+        }
+        putCursorAtRest();
+        ok = ok && s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
 const ScenarioCase kRawInputScenarios[] = {
+    {"RenewedLifetimes", renewedLifetimes, "", {}},
+    {"RawInputRenewedLifetimes", renewedLifetimes, "", kRawInput},
     {"RawInputEvents", rawInputEvents, "", kRawInput},
     {"RawInputFocusRegain", rawInputFocusRegain, "", kRawInput},
     {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},

@@ -370,6 +370,35 @@ bool Scenario::terminateFromAnotherThread() {
     return true;
 }
 
+bool Scenario::renew() {
+#ifdef _WIN64
+    const char* const symbol = "Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary";
+#else
+    const char* const symbol = "_Java_ovenna_tarnix_mouse_LibraryLifetime_renewLibrary@8";
+#endif
+    using Renew = jint(JNICALL*)(JNIEnv*, jclass);
+    const auto renewNative =
+        reinterpret_cast<Renew>(reinterpret_cast<void*>(GetProcAddress(module, symbol)));
+    check(renewNative != nullptr, "no export %s", symbol);
+    if (renewNative == nullptr) return false;
+    check(terminated_, "renew before terminate");
+    if (pump_ != nullptr) {
+        CloseHandle(pump_);
+        pump_ = nullptr;
+    }
+    pumpThread_ = 0;
+    const jint renewed = renewNative(jni.env(), nullptr);
+    check(renewed == 0, "the renewal answered %ld, not 0", static_cast<long>(renewed));
+    // The renewal made the new lifetime's wake event, which the pump names in its first wait.
+    forgetObserved();
+    jni.forgetCalls();
+    component = StandinComponent{};
+    slot0Event = nullptr;
+    wakeEvent = nullptr;
+    terminated_ = false;
+    return renewed == 0;
+}
+
 // A JVM unloads a library only through JNI_OnUnload, then FreeLibrary.
 bool Scenario::unload() {
     const Observed before = observed();

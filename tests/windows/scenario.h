@@ -63,6 +63,9 @@ public:
     bool terminateFromAnotherThread();
     // FreeLibrary: releases what terminate has not, and nothing twice.
     bool unload();
+    // After terminate: a new lifetime through the Java API's own native, watched afresh from
+    // here on as the first was from the load.
+    bool renew();
 
     DWORD pumpThread() const { return pumpThread_; }
 

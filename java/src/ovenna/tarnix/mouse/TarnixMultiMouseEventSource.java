@@ -46,7 +46,8 @@ import java.util.concurrent.atomic.AtomicReference;
  * {@link MouseDeviceListener#mouseAdded} once for each mouse found, as if it had just been
  * plugged in (so add device listeners before the window can first gain the focus: open the source
  * on the event dispatch thread, or read {@link #getMouseCount()} after adding them). A window that
- * can never take the focus never has its mice set up. Settings made before then are kept for the mice as far as they do not name a mouse:
+ * can never take the focus never has its mice set up; the source says so once, on its logger
+ * (see the package description). Settings made before then are kept for the mice as far as they do not name a mouse:
  * the click span and the box for all mice. If the window's native window cannot be had then, the
  * source closes itself and the {@link IllegalStateException} that {@code open} would have thrown
  * goes to the uncaught-exception handler of the event dispatch thread. Afterwards the source takes
@@ -62,9 +63,10 @@ import java.util.concurrent.atomic.AtomicReference;
  * there and then, as by {@link #close()}, so no listener runs again, not even the rest of those of
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *
- * <p>The native library keeps one state for the whole process and can be started only once:
- * <b>only one source can ever be opened in a process</b>. A second one is refused while the first
- * is open, and also after it has been closed. All methods are thread-safe.
+ * <p>The native library keeps one state for the whole process: <b>one source can be open at a
+ * time</b>. A second one is refused while the first is open; once the first has been closed, a new
+ * one may be opened, for the same window or another, and the library starts afresh for it. All
+ * methods are thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -116,8 +118,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had (when the mice are set up at once), or a source has already been opened in
-     *     this process (see the class description)
+     *     cannot be had (when the mice are set up at once), another source is open in this process
+     *     (see the class description), or the pump thread of a closed one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public TarnixMultiMouseEventSource(Component component) {
@@ -147,15 +149,13 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                         + ": choose " + system + " when opening the first source, before anything loads the library");
             }
         }
+        LibraryDiagnostics.routeToLogger();
         synchronized (PROCESS_LOCK) {
             if (openSource != null) {
                 throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process: the native "
                         + "library serves one source per process, use that one");
             }
-            if (started) {
-                throw new IllegalStateException("a TarnixMultiMouseEventSource was already opened and closed in this "
-                        + "process: the native library can be started only once per process");
-            }
+            if (started) LibraryLifetime.renew();
             started = true;
             openSource = this;
         }
@@ -176,6 +176,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             // On the event dispatch thread, so that no focus event comes between the look at the
             // focus and the watch on it.
             onEventDispatchThread(() -> {
+                if (!window.isFocusableWindow()) {
+                    LibraryDiagnostics.warning("the window (" + window.getClass().getName() + ") cannot take the focus, "
+                            + "so its mice are set up only if it gains the focus all the same");
+                }
                 window.addWindowFocusListener(focusWatch);
                 synchronized (nativeLock) {
                     if (window.isFocused()) setUp(false);
@@ -207,8 +211,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws NullPointerException if {@code component} is null
      * @throws HeadlessException if the runtime has no display, keyboard and mouse
      * @throws IllegalStateException if the component is not displayable yet, its native window
-     *     cannot be had (when the mice are set up at once), or a source has already been opened in
-     *     this process
+     *     cannot be had (when the mice are set up at once), another source is open in this
+     *     process, or the pump thread of a closed one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component) {
@@ -228,7 +232,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @throws IllegalArgumentException if {@code system} is not one of this platform
      * @throws IllegalStateException if the native library was loaded already with another choice,
      *     the component is not displayable yet, its native window cannot be had (when the mice are
-     *     set up at once), or a source has already been opened in this process
+     *     set up at once), another source is open in this process, or the pump thread of a closed
+     *     one has not ended yet
      * @throws UnsatisfiedLinkError if the native library cannot be loaded
      */
     public static TarnixMultiMouseEventSource open(Component component, InputSystem system) {
@@ -287,6 +292,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
         pump = t;
+        LibraryLifetime.pumpStarted(t);
         t.start();
     }
 
@@ -368,6 +374,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * Adds a listener for the events of every mouse, called on the event dispatch thread.
      *
      * @param listener the listener; null is ignored
+     * @throws IllegalStateException if the source has been closed
      */
     public void addMultiMouseListener(MultiMouseListener listener) {
         addMultiMouseListener(listener, Delivery.EVENT_DISPATCH_THREAD);
@@ -380,9 +387,11 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null is ignored
      * @param delivery where it is called
      * @throws NullPointerException if {@code delivery} is null
+     * @throws IllegalStateException if the source has been closed
      */
     public void addMultiMouseListener(MultiMouseListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
+        requireOpen();
         if (listener != null) mouseListeners.add(new Registration<>(listener, delivery));
     }
 
@@ -400,6 +409,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * Adds a listener for mice plugged in or out, called on the event dispatch thread.
      *
      * @param listener the listener; null is ignored
+     * @throws IllegalStateException if the source has been closed
      */
     public void addMouseDeviceListener(MouseDeviceListener listener) {
         addMouseDeviceListener(listener, Delivery.EVENT_DISPATCH_THREAD);
@@ -411,10 +421,26 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null is ignored
      * @param delivery where it is called
      * @throws NullPointerException if {@code delivery} is null
+     * @throws IllegalStateException if the source has been closed
      */
     public void addMouseDeviceListener(MouseDeviceListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
+        requireOpen();
         if (listener != null) deviceListeners.add(new Registration<>(listener, delivery));
+    }
+
+    // A listener added to a closed source would never be called: that is the caller's mistake.
+    private void requireOpen() {
+        if (closed) throw new IllegalStateException("the source has been closed: open a new one to add listeners");
+    }
+
+    // Mouse indices are the ones the listeners have heard of: 0 .. getMouseCount() - 1.
+    private void checkMouse(int mouse) {
+        int count = mouseCount;
+        if (mouse < 0 || mouse >= count) {
+            throw new IndexOutOfBoundsException("mouse " + mouse + " out of range 0 .. " + (count - 1)
+                    + " (the source has " + count + (count == 1 ? " mouse)" : " mice)"));
+        }
     }
 
     /**
@@ -437,26 +463,30 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * The number of mice that can be told apart now, indexed 0 .. count - 1. The library reserves
      * the first mouse it finds (on Windows the system's combined mouse), so this is one less than
      * the mice attached, and never below 0. It is 0 until the mice are set up, when the window
-     * first has the focus (see the class description).
+     * first has the focus (see the class description), and 0 again after {@link #close()}.
      *
      * @return the mouse count as of the last mouse plugged in or out
      */
     public int getMouseCount() {
-        return mouseCount;
+        return closed ? 0 : mouseCount;
     }
 
     /**
-     * Moves a mouse's virtual position; its next motion goes on from there. A mouse index that does
-     * not name a mouse is ignored. After {@link #close()} this does nothing.
+     * Moves a mouse's virtual position; its next motion goes on from there. After
+     * {@link #close()} this does nothing.
      *
      * @param mouse the index of the mouse
      * @param x the new x
      * @param y the new y
      * @param z the new wheel position
+     * @throws IndexOutOfBoundsException if the source is open and {@code mouse} is not in
+     *     0 .. {@link #getMouseCount()} - 1
      */
     public void setMouseLocation(int mouse, int x, int y, int z) {
         synchronized (nativeLock) {
-            if (!closed) setLocation(mouse, x, y, z);
+            if (closed) return;
+            checkMouse(mouse);
+            setLocation(mouse, x, y, z);
         }
     }
 
@@ -482,19 +512,21 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     /**
      * Holds one mouse inside a box, from its next sample on, until the mice are plugged in or out
-     * (see {@link #setMotionConstraint(MotionConstraint)}). A mouse index that does not name a
-     * mouse is ignored. After {@link #close()} this does nothing.
+     * (see {@link #setMotionConstraint(MotionConstraint)}). After {@link #close()} this does
+     * nothing.
      *
      * @param mouse the index of the mouse
      * @param box the box
      * @throws NullPointerException if {@code box} is null
+     * @throws IndexOutOfBoundsException if the source is open and {@code mouse} is not in
+     *     0 .. {@link #getMouseCount()} - 1
      */
     public void setMotionConstraint(int mouse, MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (!closed) {
-                setMotionConstraint(mouse, box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
-            }
+            if (closed) return;
+            checkMouse(mouse);
+            setMotionConstraint(mouse, box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
     }
 
@@ -511,14 +543,17 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Lets one mouse move freely again. A mouse index that does not name a mouse is ignored. After
-     * {@link #close()} this does nothing.
+     * Lets one mouse move freely again. After {@link #close()} this does nothing.
      *
      * @param mouse the index of the mouse
+     * @throws IndexOutOfBoundsException if the source is open and {@code mouse} is not in
+     *     0 .. {@link #getMouseCount()} - 1
      */
     public void clearMotionConstraint(int mouse) {
         synchronized (nativeLock) {
-            if (!closed) unsetMotionConstraint(mouse);
+            if (closed) return;
+            checkMouse(mouse);
+            unsetMotionConstraint(mouse);
         }
     }
 
@@ -559,7 +594,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * dispatching events while it waits, so that a pump-thread listener that waits for that thread
      * (with {@link EventQueue#invokeAndWait}) can return. It then waits up to two seconds for the
      * pump thread to end, unless called on that thread. Calling it again does nothing more. A new
-     * source cannot be opened afterwards in this process.
+     * source may be opened afterwards, once the pump thread has ended.
      */
     @Override
     public void close() {

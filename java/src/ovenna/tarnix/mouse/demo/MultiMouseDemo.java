@@ -24,6 +24,7 @@ public final class MultiMouseDemo {
     private static final int MAX_SIMULATED = 23;  // 25 slots: the reserved mouse and one to plug in
     /** The system property that chooses the input system, read when the library loads. */
     static final String INPUT_PROPERTY = "ovenna.tarnix.mouse.input";
+    static final String XTEST_PROPERTY = "ovenna.tarnix.mouse.xtest";
 
     private MultiMouseDemo() {}
 
@@ -119,13 +120,15 @@ public final class MultiMouseDemo {
     private static void usage(String problem) {
         PrintStream out = problem == null ? System.out : System.err;
         if (problem != null) out.println(problem);
-        out.println("usage: java [-D" + INPUT_PROPERTY + "=rawinput|directinput] -jar " + jarName()
-                + " [--simulate N] [--screenshot FILE.png]");
+        out.println("usage: java [-D" + INPUT_PROPERTY + "=rawinput|directinput|xinput2] [-D" + XTEST_PROPERTY
+                + "=true] -jar " + jarName() + " [--simulate N] [--screenshot FILE.png]");
         out.println("  --simulate N       N simulated mice on a script (the Linux build), 1 .. " + MAX_SIMULATED);
         out.println("  --screenshot FILE  after one round of the script, write the window as PNG and exit");
         out.println("  --help             this text");
         out.println("Without --simulate it shows the mice attached. On Windows " + INPUT_PROPERTY);
         out.println("chooses the input system: rawinput tells mice apart, directinput sees the system's mouse only.");
+        out.println("On Linux it is xinput2 (X Input 2, the X server's pointers, each a mouse of its own);");
+        out.println(XTEST_PROPERTY + "=true adds the virtual XTEST pointers that scripts and tests drive.");
         out.flush();
         System.exit(problem == null ? 0 : 2);
     }

@@ -64,10 +64,20 @@ package ovenna.tarnix.mouse.sim;
  * motion while it is acquired, and every change sets the notification event of every acquired
  * device object of that mouse. All methods may be called from any thread.
  *
- * <p>It keeps DirectInput's rules for an exclusive foreground mouse: {@code Acquire} fails while
- * the bound window is not the foreground window (see {@link #setForeground}), losing the
+ * <h2>What is simulated</h2>
+ * The simulation stands where the real input system is, whichever the program meets later
+ * (Raw Input or DirectInput on Windows, X Input 2 on Linux): the library reads every input system
+ * through the same small set of operations, which are DirectInput 8's, and so the simulation
+ * speaks in their names ({@code Acquire}, {@code GetDeviceState}, ...) and answers with their
+ * result codes, which {@link #fail} takes: the constants of this class name the ones the library
+ * tells apart. In the terms of any input system: a <em>device object</em> is the library's handle
+ * on one mouse; <em>acquiring</em> it takes the mouse for the window alone (on X, a grab); the
+ * <em>foreground</em> is the window with the input focus.
+ *
+ * <p>It keeps the rules of an exclusive mouse for the foreground window: {@code Acquire} fails
+ * while the bound window is not the foreground window (see {@link #setForeground}), losing the
  * foreground unacquires every device object, and {@code SetCooperativeLevel} refuses a child
- * window ({@code E_HANDLE}) and a device object that is acquired ({@code DIERR_ACQUIRED}).
+ * window ({@link #E_HANDLE}) and a device object that is acquired ({@link #ACQUIRED}).
  *
  * <p>Besides the operations of the input system, {@link #calls} with mouse -1 counts the calls
  * that are kernel calls on Windows: {@code "SetEvent"} (an event set, by a device object or by the
@@ -82,6 +92,31 @@ public final class SimulatedMice {
     }
 
     private SimulatedMice() {}
+
+    /** A failure with no more said (E_FAIL). */
+    public static final int E_FAIL = 0x80004005;
+    /** An argument the operation refuses (E_INVALIDARG). */
+    public static final int E_INVALIDARG = 0x80070057;
+    /** A window that the operation refuses, such as a child window (E_HANDLE). */
+    public static final int E_HANDLE = 0x80070006;
+    /** No memory for the operation (E_OUTOFMEMORY). */
+    public static final int E_OUTOFMEMORY = 0x8007000E;
+    /** Data not available yet (E_PENDING). */
+    public static final int PENDING = 0x8000000A;
+    /** The device object is not set up for the operation yet (DIERR_NOTINITIALIZED). */
+    public static final int NOT_INITIALIZED = 0x80070015;
+    /** The mouse was lost to the device object, as when another window took the foreground (DIERR_INPUTLOST). */
+    public static final int INPUT_LOST = 0x8007001E;
+    /** The device object is not acquired (DIERR_NOTACQUIRED). */
+    public static final int NOT_ACQUIRED = 0x8007000C;
+    /** The device object is acquired, which the operation refuses (DIERR_ACQUIRED). */
+    public static final int ACQUIRED = 0x80070055;
+    /** Another window has the mouse: the bound one is not in the foreground (DIERR_OTHERAPPHASPRIO). */
+    public static final int OTHER_APP_HAS_PRIORITY = 0x80070005;
+    /** The mouse is no longer attached (DIERR_UNPLUGGED). */
+    public static final int UNPLUGGED = 0x80040209;
+    /** No such device is attached (DIERR_DEVICENOTREG). */
+    public static final int DEVICE_NOT_REGISTERED = 0x80040154;
 
     /**
      * Attaches a new mouse at the end of the enumeration order.
@@ -123,7 +158,8 @@ public final class SimulatedMice {
      *
      * @param mouse the mouse's id, or -1
      * @param operation the operation's name, as {@code Acquire} or {@code GetDeviceState}
-     * @param hresult the result it returns
+     * @param hresult the result it returns, one of the constants of this class or any other
+     *     failure code
      * @param times how many calls fail; -1 for every call, 0 to stop
      */
     public static native void fail(int mouse, String operation, int hresult, int times);
@@ -167,7 +203,7 @@ public final class SimulatedMice {
      * {@code SetCooperativeLevel}) is the foreground window; it starts true. Turning it false
      * unacquires every acquired device object and sets its notification event, as DirectInput
      * does when the window loses the foreground; while it is false, {@code Acquire} of a device
-     * object with a cooperative level fails with {@code DIERR_OTHERAPPHASPRIO} (0x80070005).
+     * object with a cooperative level fails with {@link #OTHER_APP_HAS_PRIORITY}.
      * Turning it true again acquires nothing by itself: the library's focus regain does.
      *
      * @param foreground whether the bound window is the foreground window

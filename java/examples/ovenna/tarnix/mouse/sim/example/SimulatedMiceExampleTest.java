@@ -25,7 +25,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
  * that move, click and are joined by a third. Needs a display (Xvfb will do) and, on the class path,
  * {@code ovenna.tarnix:tarnixmouse-sim}, which brings {@code ovenna.tarnix:tarnixmouse} with it.
  *
- * <p>A process can open one source only, ever, so everything happens in one test here.
+ * <p>One source is open at a time; test classes that share a JVM (as Maven's default fork does)
+ * each open and close their own, and each unplugs the mice it plugged in, so that the next one
+ * starts from none.
  */
 class SimulatedMiceExampleTest {
     /** A bound on a hang, not a measure of speed: the clock that clicks go by is the simulation's. */
@@ -38,9 +40,10 @@ class SimulatedMiceExampleTest {
         // Before the source opens: the simulation is loaded with this class, and the mice attached
         // now are the ones the source starts with. The first stands for the system's combined mouse
         // and is never read; the mouse with id k is then the source's mouse k - 1.
-        SimulatedMice.plugIn();
+        int reserved = SimulatedMice.plugIn();
         int first = SimulatedMice.plugIn();
         int second = SimulatedMice.plugIn();
+        int third = -1;
 
         Frame frame = onEdt(() -> {
             Frame f = new Frame("simulated mice");
@@ -86,10 +89,15 @@ class SimulatedMiceExampleTest {
 
             // A mouse plugged in now is counted at the first poll more than the rescan interval
             // after the last count, on the library's clock, which only advanceClock moves.
-            SimulatedMice.plugIn();
+            third = SimulatedMice.plugIn();
             SimulatedMice.advanceClock(RESCAN_INTERVAL_MS + 1);
             SimulatedMice.move(first, 1, 0, 0);
-            Integer count = added.poll(WAIT_SECONDS, TimeUnit.SECONDS);
+            // A window that gained the focus only after open announced its two mice as added
+            // first (1, then 2), as if they had just been plugged in.
+            Integer count;
+            do {
+                count = added.poll(WAIT_SECONDS, TimeUnit.SECONDS);
+            } while (count != null && count < 3);
             assertEquals(3, count);
             assertEquals(3, mice.getMouseCount());
         } finally {
@@ -97,6 +105,9 @@ class SimulatedMiceExampleTest {
                 frame.dispose();
                 return null;
             });
+            for (int mouse : new int[] {reserved, first, second, third}) {
+                if (mouse >= 0) SimulatedMice.unplug(mouse);
+            }
         }
     }
 

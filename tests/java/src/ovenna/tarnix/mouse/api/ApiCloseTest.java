@@ -19,6 +19,7 @@ import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static ovenna.tarnix.mouse.testing.Rig.event;
 
@@ -78,7 +79,17 @@ class ApiCloseTest {
             s.source.clearMotionConstraint(0);
             s.source.setClickSpan(99);
             assertEquals(321, s.source.getClickSpan());
+            s.source.setMouseLocation(99, 5, 5, 5);
             s.source.close();
+            // A closed source has no mice, and takes no listener: none would ever be called.
+            assertEquals(0, s.source.getMouseCount());
+            assertThrows(IllegalStateException.class, () -> s.source.addMultiMouseListener(new Scene.Recorder()));
+            assertThrows(IllegalStateException.class,
+                    () -> s.source.addMultiMouseListener(new Scene.Recorder(), Delivery.PUMP_THREAD));
+            assertThrows(IllegalStateException.class, () -> s.source.addMouseDeviceListener(new Scene.Recorder()));
+            assertThrows(IllegalStateException.class,
+                    () -> s.source.addMouseDeviceListener(new Scene.Recorder(), Delivery.PUMP_THREAD));
+            s.source.removeMultiMouseListener(recorder);
 
             SimulatedMice.move(1, 1, 1, 0);
             assertTrue(SimulatedMice.awaitIdle(Rig.PATIENCE_MS));

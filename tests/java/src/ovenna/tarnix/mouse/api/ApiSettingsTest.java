@@ -104,6 +104,30 @@ class ApiSettingsTest {
         });
     }
 
+    // An index that names no mouse the source has told of is the caller's mistake: said at once,
+    // and nothing is changed.
+    @ParameterizedTest
+    @ValueSource(strings = {"loc", "box", "free"})
+    void aMouseIndexOutOfRangeThrows(String setting) {
+        Child.run(setting, () -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder recorder = new Scene.Recorder();
+            s.source.addMultiMouseListener(recorder);
+            for (int mouse : new int[] {-1, 2, 99, Integer.MIN_VALUE}) {
+                IndexOutOfBoundsException e = assertThrows(IndexOutOfBoundsException.class, () -> {
+                    switch (setting) {
+                        case "loc": s.source.setMouseLocation(mouse, 50, 50, 0); break;
+                        case "box": s.source.setMotionConstraint(mouse, new MotionConstraint(0, 1, 0, 1, 0, 0)); break;
+                        default: s.source.clearMotionConstraint(mouse); break;
+                    }
+                });
+                assertTrue(e.getMessage().contains("out of range 0 .. 1"), e.getMessage());
+            }
+            Scene.move(1, 2, 3, 0);
+            assertEquals(List.of("1 0 2 3 0 0 1"), recorder.calls());
+        });
+    }
+
     @Test
     void theClickSpanIsReadBackAndRangeChecked() {
         Child.run(() -> {

@@ -58,6 +58,18 @@ public final class Child {
             return lines();
         }
 
+        /**
+         * What the source's logger got: "LEVEL message" per record, in order, with
+         * System.Logger's level names (DEBUG, WARNING).
+         */
+        public List<String> logged() {
+            List<String> out = new ArrayList<>();
+            for (String l : stderr.split("\n")) {
+                if (l.startsWith(ChildMain.LOG_PREFIX)) out.add(l.substring(ChildMain.LOG_PREFIX.length()));
+            }
+            return out;
+        }
+
         /** How many lines of standard output equal {@code line}. */
         public long count(String line) {
             return lines().stream().filter(line::equals).count();

@@ -1,0 +1,42 @@
+package ovenna.tarnix.mouse;
+
+import java.lang.System.Logger;
+import java.lang.System.Logger.Level;
+
+/**
+ * The diagnostics of the native library, and of the source itself, on the {@link System.Logger}
+ * named {@value #LOGGER_NAME}: what the library did (as the window it bound) at
+ * {@link Level#DEBUG}, what failed or was refused at {@link Level#WARNING}. Without this hook the
+ * library prints them on standard output, as it does for a host class of its own.
+ */
+final class LibraryDiagnostics {
+    static final String LOGGER_NAME = "ovenna.tarnix.mouse";
+
+    // Kinds of the native library's lines.
+    private static final int SETUP = 0;
+
+    private static final Logger LOGGER = System.getLogger(LOGGER_NAME);
+
+    private static boolean hooked;
+
+    private LibraryDiagnostics() {
+    }
+
+    /** Routes the loaded library's diagnostics here from now on; once per process. */
+    static synchronized void routeToLogger() {
+        if (!hooked) hooked = hook();
+    }
+
+    /** A diagnostic of the source's own. */
+    static void warning(String message) {
+        LOGGER.log(Level.WARNING, message);
+    }
+
+    // Called by the native library, on a Java thread that calls into it or on the pump thread,
+    // never while the library holds a lock.
+    private static void diagnostic(int kind, String message) {
+        LOGGER.log(kind == SETUP ? Level.DEBUG : Level.WARNING, message);
+    }
+
+    private static native boolean hook();
+}
