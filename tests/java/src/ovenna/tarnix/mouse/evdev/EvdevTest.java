@@ -62,8 +62,10 @@ class EvdevTest {
             assertNotNull(number, "Xvfb did not start");
             Child.Result r = Child.runIn(null, Map.of("DISPLAY", ":" + number.trim(), ROOT, root.toString()), null,
                     () -> story(Path.of(System.getenv(ROOT))), "-Djava.awt.headless=false");
-            assertEquals(List.of("Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)"),
-                    r.diagnostics(), r.toString());
+            // The source's logger gets the library's lines; standard output stays the host's.
+            assertEquals(List.of(), r.diagnostics(), r.toString());
+            assertEquals(List.of("WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)"),
+                    r.logged(), r.toString());
         } finally {
             xvfb.destroy();
             xvfb.waitFor();
