@@ -4,17 +4,11 @@ import java.awt.Component;
 import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
 import java.awt.HeadlessException;
-import java.awt.SecondaryLoop;
-import java.awt.Toolkit;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
-import java.util.ArrayList;
-import java.util.List;
 import java.util.Objects;
-import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 
 /**
@@ -76,9 +70,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private static boolean started;
     private static TarnixMultiMouseEventSource openSource;
 
-    private final CopyOnWriteArrayList<Registration<MultiMouseListener>> mouseListeners = new CopyOnWriteArrayList<>();
-    private final CopyOnWriteArrayList<Registration<MouseDeviceListener>> deviceListeners = new CopyOnWriteArrayList<>();
-    private volatile int mouseCount;
+    private final ListenerDelivery delivery = new ListenerDelivery(CLOSE_WAIT_MS, this::close);
+    private final DeviceRegistry registry = new DeviceRegistry();
 
     // Held across each native call but the pump's, so that none follows terminate and init runs
     // once; it also guards the focus state and the box for all mice.
@@ -87,15 +80,6 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private boolean lostFocusSinceInit;
     private MotionConstraint allMiceBox;
     private long clickSpanAtClose;
-
-    // Guards closed and the record of the threads that are inside a listener or inside close, so
-    // that close returns only when no listener runs elsewhere, and no listener starts after it.
-    private final Object gate = new Object();
-    private volatile boolean closed;
-    // Listeners run on two threads only: the pump, and the event dispatch thread.
-    private final ListenerCalls onPump = new ListenerCalls();
-    private final ListenerCalls onEventDispatchThread = new ListenerCalls();
-    private final List<Thread> closing = new ArrayList<>();
 
     private final Window window;
     private final WindowFocusListener focusWatch;
@@ -280,7 +264,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         int mice = Math.max(0, found);
-        if (!announce) mouseCount = mice;
+        if (!announce) registry.setMouseCount(mice);
         int toAnnounce = announce ? mice : 0;
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
@@ -290,12 +274,12 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private void runPump(int toAnnounce) {
         for (int i = 0; i < toAnnounce; i++) addDevice();
-        if (!closed) getEvents();
+        if (!delivery.closed()) getEvents();
     }
 
     private void focusGained() {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             if (!initialised) {
                 try {
                     setUp(true);
@@ -315,9 +299,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // The source could not start: it ends without terminating the library, which binds no window
     // then, so that a source for another window may still be opened.
     private void abandon() {
-        synchronized (gate) {
-            closed = true;
-        }
+        delivery.markClosed();
         window.removeWindowFocusListener(focusWatch);
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
@@ -381,7 +363,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void addMultiMouseListener(MultiMouseListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
-        if (listener != null) mouseListeners.add(new Registration<>(listener, delivery));
+        ListenerDelivery.add(this.delivery.mouseListeners, listener, delivery);
     }
 
     /**
@@ -391,7 +373,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMultiMouseListener(MultiMouseListener listener) {
-        remove(mouseListeners, listener);
+        ListenerDelivery.remove(delivery.mouseListeners, listener);
     }
 
     /**
@@ -412,7 +394,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void addMouseDeviceListener(MouseDeviceListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
-        if (listener != null) deviceListeners.add(new Registration<>(listener, delivery));
+        ListenerDelivery.add(this.delivery.deviceListeners, listener, delivery);
     }
 
     /**
@@ -422,13 +404,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMouseDeviceListener(MouseDeviceListener listener) {
-        remove(deviceListeners, listener);
-    }
-
-    private static <L> void remove(CopyOnWriteArrayList<Registration<L>> list, L listener) {
-        for (Registration<L> r : list) {
-            if (r.listener == listener && list.remove(r)) return;
-        }
+        ListenerDelivery.remove(delivery.deviceListeners, listener);
     }
 
     /**
@@ -440,7 +416,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @return the mouse count as of the last mouse plugged in or out
      */
     public int getMouseCount() {
-        return mouseCount;
+        return registry.mouseCount();
     }
 
     /**
@@ -454,7 +430,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void setMouseLocation(int mouse, int x, int y, int z) {
         synchronized (nativeLock) {
-            if (!closed) setLocation(mouse, x, y, z);
+            if (!closed()) setLocation(mouse, x, y, z);
         }
     }
 
@@ -472,7 +448,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void setMotionConstraint(MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             allMiceBox = box;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
@@ -490,7 +466,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void setMotionConstraint(int mouse, MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (!closed) {
+            if (!closed()) {
                 setMotionConstraint(mouse, box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
             }
         }
@@ -502,7 +478,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void clearMotionConstraint() {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             allMiceBox = null;
             unsetMotionConstraint();
         }
@@ -516,7 +492,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void clearMotionConstraint(int mouse) {
         synchronized (nativeLock) {
-            if (!closed) unsetMotionConstraint(mouse);
+            if (!closed()) unsetMotionConstraint(mouse);
         }
     }
 
@@ -533,7 +509,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
         }
         synchronized (nativeLock) {
-            if (!closed) setClickCountTimeSpan(millis);
+            if (!closed()) setClickCountTimeSpan(millis);
         }
     }
 
@@ -544,7 +520,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public long getClickSpan() {
         synchronized (nativeLock) {
-            return closed ? clickSpanAtClose : getClickCountTimeSpan();
+            return closed() ? clickSpanAtClose : getClickCountTimeSpan();
         }
     }
 
@@ -563,12 +539,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void close() {
         boolean first = false;
         synchronized (nativeLock) {
-            if (!closed) {
+            if (!closed()) {
                 first = true;
                 clickSpanAtClose = getClickCountTimeSpan();
-                synchronized (gate) {
-                    closed = true;
-                }
+                delivery.markClosed();
                 terminate();
             }
         }
@@ -578,84 +552,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 if (openSource == this) openSource = null;
             }
         }
-        awaitListenersAndPump();
-    }
-
-    private void awaitListenersAndPump() {
-        Thread self = Thread.currentThread();
-        synchronized (gate) {
-            closing.add(self);
-            // A closer waiting for this thread's listener need wait no more: this thread is closing.
-            gate.notifyAll();
-        }
-        try {
-            if (EventQueue.isDispatchThread()) {
-                SecondaryLoop loop = Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
-                Thread waiter = new Thread(() -> {
-                    try {
-                        awaitOthers(self);
-                    } finally {
-                        // Run by the loop itself, so never before it was entered.
-                        EventQueue.invokeLater(loop::exit);
-                    }
-                }, "tarnix close");
-                waiter.setDaemon(true);
-                waiter.start();
-                loop.enter();
-            } else {
-                awaitOthers(self);
-            }
-        } finally {
-            synchronized (gate) {
-                closing.remove(self);
-                gate.notifyAll();
-            }
-        }
-    }
-
-    private void awaitOthers(Thread closer) {
-        boolean interrupted = false;
-        synchronized (gate) {
-            while (listenerRunsElsewhere(closer)) {
-                try {
-                    gate.wait();
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-        }
-        Thread p = pump;
-        boolean pumpCloses;
-        synchronized (gate) {
-            pumpCloses = closing.contains(p);
-        }
-        if (p != null && p != closer && !pumpCloses) {
-            long deadline = System.nanoTime() + CLOSE_WAIT_MS * 1_000_000L;
-            for (long left = CLOSE_WAIT_MS; p.isAlive() && left > 0;
-                    left = (deadline - System.nanoTime()) / 1_000_000L) {
-                try {
-                    p.join(left);
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-        }
-        if (interrupted) Thread.currentThread().interrupt();
-    }
-
-    // With gate held.
-    private boolean listenerRunsElsewhere(Thread closer) {
-        return onPump.runsElsewhere(closer, closing) || onEventDispatchThread.runsElsewhere(closer, closing);
-    }
-
-    /** The listener calls in progress on one thread; guarded by the gate. */
-    private static final class ListenerCalls {
-        Thread thread;
-        int depth;
-
-        boolean runsElsewhere(Thread closer, List<Thread> closing) {
-            return depth > 0 && thread != closer && !closing.contains(thread);
-        }
+        delivery.awaitListenersAndPump(pump);
     }
 
     private native int init(Component component);
@@ -680,28 +577,30 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private native long getClickCountTimeSpan();
 
+    private boolean closed() {
+        return delivery.closed();
+    }
+
     // The callbacks of the native library, all on the pump thread.
 
     private void generateMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
-        if (closed) return;
+        if (closed()) return;
         MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
-        deliver(mouseListeners, l -> l.mouseEvent(event));
+        delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
     }
 
     private void addDevice() {
-        if (closed) return;
+        if (closed()) return;
         reapplyAllMiceBox();
-        int count = ++mouseCount;
-        deliver(deviceListeners, l -> l.mouseAdded(count));
+        int count = registry.added();
+        delivery.deliver(delivery.deviceListeners, l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
-        if (closed) return;
+        if (closed()) return;
         reapplyAllMiceBox();
-        // A rebuild in which a mouse fails its setup changes the count without a callback.
-        int count = Math.max(0, mouseCount - 1);
-        mouseCount = count;
-        deliver(deviceListeners, l -> l.mouseRemoved(count));
+        int count = registry.removed();
+        delivery.deliver(delivery.deviceListeners, l -> l.mouseRemoved(count));
     }
 
     // A change of the attached mice has just set every mouse up afresh; the pump polls again only
@@ -709,74 +608,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private void reapplyAllMiceBox() {
         synchronized (nativeLock) {
             MotionConstraint box = allMiceBox;
-            if (closed || box == null) return;
+            if (closed() || box == null) return;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
-        }
-    }
-
-    private interface Call<L> {
-        void on(L listener);
-    }
-
-    private <L> void deliver(CopyOnWriteArrayList<Registration<L>> listeners, Call<L> call) {
-        List<Registration<L>> onEdt = null;
-        for (Registration<L> r : listeners) {
-            if (r.delivery == Delivery.PUMP_THREAD) {
-                if (!callListener(r, call, onPump)) return;
-            } else {
-                if (onEdt == null) onEdt = new ArrayList<>();
-                onEdt.add(r);
-            }
-        }
-        if (onEdt == null) return;
-        // The listeners registered when the event happened get it, whenever the event dispatch
-        // thread comes to it. Never invokeAndWait: close() on that thread would wait for this one.
-        List<Registration<L>> receivers = onEdt;
-        EventQueue.invokeLater(() -> {
-            for (Registration<L> r : receivers) {
-                if (!callListener(r, call, onEventDispatchThread)) return;
-            }
-        });
-    }
-
-    // False once the source is closed: no listener is called then. calls: the record of the
-    // thread this runs on.
-    private <L> boolean callListener(Registration<L> r, Call<L> call, ListenerCalls calls) {
-        Thread self = Thread.currentThread();
-        synchronized (gate) {
-            if (closed) return false;
-            calls.thread = self;
-            calls.depth++;
-        }
-        try {
-            call.on(r.listener);
-        } catch (RuntimeException e) {
-            if (r.reported.compareAndSet(false, true)) report(e);
-        } catch (Error e) {
-            close();
-            report(e);
-        } finally {
-            synchronized (gate) {
-                calls.depth--;
-                gate.notifyAll();
-            }
-        }
-        return !closed;
-    }
-
-    private static void report(Throwable e) {
-        Thread t = Thread.currentThread();
-        t.getUncaughtExceptionHandler().uncaughtException(t, e);
-    }
-
-    private static final class Registration<L> {
-        final L listener;
-        final Delivery delivery;
-        final AtomicBoolean reported = new AtomicBoolean();
-
-        Registration(L listener, Delivery delivery) {
-            this.listener = listener;
-            this.delivery = delivery;
         }
     }
 }
