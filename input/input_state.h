@@ -53,6 +53,10 @@ struct InputState {
     std::atomic<bool> pumpActive{false};
     EventHandle wakeEvent = nullptr;
 
+    // Set by the input system's notice of a device that arrived or left, which also sets the
+    // wake event: the pump's next wake runs the rescan, due or not.
+    std::atomic<bool> devicesChanged{false};
+
     int64_t lastRescan = 0;     // pump thread, after load
     int32_t rescanCounter = 0;  // pump thread
 };

@@ -527,6 +527,7 @@ void pumpRunning(bool running) {
 const DirectInput8 kDirectInput8 = {
     directInput8Create, enumDevices, createDevice, releaseInterface, setDataFormat,
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
+    nullptr,  // plugging is found by the rescan on its interval, as with DirectInput
 };
 
 // Only ever clears: a wait needs no word of it. An event that is not set is left alone.

@@ -83,6 +83,7 @@ const DirectInput8 win32DirectInput8 = {
     directInput8Create, enumDevices,          createDevice, releaseInterface,
     setDataFormat,      setCooperativeLevel,  setEventNotification,
     acquire,            unacquire,            release,      getDeviceState,
+    nullptr,  // DirectInput says nothing of devices plugged in or out
 };
 
 }  // namespace tarnix

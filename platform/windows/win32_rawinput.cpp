@@ -225,6 +225,8 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 break;  // DefWindowProc cleans up after it
             case WM_INPUT_DEVICE_CHANGE:
                 if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
+                // Arrival or removal: the library counts the mice again now, not in five seconds.
+                if (shell->hub_ != nullptr) shell->hub_->devicesChanged();
                 return 0;
             case kRegisterAgain:
                 shell->heldChanged();

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../../input/diagnostics.h"
@@ -243,6 +244,8 @@ private:
             }
         }
         if (holdAffected) applyHold();
+        // After the batch: the library counts the mice again at once, and asks this shell.
+        if (std::exchange(hierarchyChanged_, false)) hub_->devicesChanged();
     }
 
     // True when the event removed a device.
@@ -282,6 +285,7 @@ private:
                     removed = true;
                 }
                 tracksStale_ = true;
+                hierarchyChanged_ = true;
                 return removed;
             }
             default:
@@ -377,6 +381,7 @@ private:
     // The thread's.
     std::unordered_map<uint16_t, x11::Track> tracks_;
     bool tracksStale_ = false;
+    bool hierarchyChanged_ = false;  // the thread's own
     std::set<uint16_t> grabbed_;
     std::set<uint16_t> refused_;  // wanted, not grabbed
     WindowHandle boundWindow_ = 0;
