@@ -142,11 +142,17 @@ int nestedComponent(const Context& c) {
 }
 
 // Another window in front during init: an exclusive foreground mouse is not acquired.
+// Every mouse is set up, none can be acquired yet; the focus regain takes them.
 int anotherWindowInFront(const Context& c) {
     Scenario s(c);
     if (s.start()) {
         s.check(activate(s.frames.other), "the other frame does not take the focus");
-        s.init(s.frames.component, s.frames.frame, -1);
+        if (s.init(s.frames.component, s.frames.frame)) {
+            s.check(activate(s.frames.frame), "the frame does not take the focus");
+            s.natives.gainedFocus(s.jni.env(), s.jni.source());
+            s.check(pumpUntil([&] { return acquiredFor(s.frames.frame); }),
+                    "gainedFocus does not acquire the mice set up behind another window");
+        }
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -160,7 +166,7 @@ int ownedDialogInFront(const Context& c) {
     if (s.start()) {
         ShowWindow(s.frames.dialog, SW_SHOW);
         s.check(activate(s.frames.dialog), "the dialog does not take the focus");
-        s.init(s.frames.dialog, s.frames.frame, -1);
+        s.init(s.frames.dialog, s.frames.frame);
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -249,8 +255,8 @@ const ScenarioCase kScenarios[] = {
      {kRuntime, 0, true, "mice"}},
     // The windows that AWT makes.
     {"NestedComponent", nestedComponent, "Error when setting cooperative level\n", {}},
-    {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},
-    {"OwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", {}},
+    {"AnotherWindowInFront", anotherWindowInFront, "", {}},
+    {"OwnedDialogInFront", ownedDialogInFront, "", {}},
     {"OwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", {}},
     // The same with Raw Input, where the system mouse takes slot 0 and Wine's mouse slot 1.
     {"RawInputTopLevelComponent", topLevelComponent, "", kRawInput},
@@ -261,8 +267,8 @@ const ScenarioCase kScenarios[] = {
     {"RawInputExitWithPumpWaiting", exitWithPumpWaiting, "", kRawInput},
     {"RawInputNestedComponent", nestedComponent,
      "Error when setting cooperative level\nError when setting cooperative level\n", kRawInput},
-    {"RawInputAnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", kRawInput},
-    {"RawInputOwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", kRawInput},
+    {"RawInputAnotherWindowInFront", anotherWindowInFront, "", kRawInput},
+    {"RawInputOwnedDialogInFront", ownedDialogInFront, "", kRawInput},
     {"RawInputOwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", kRawInput},
 };
 const size_t kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];
