@@ -59,6 +59,7 @@ Setup configureDevice(EnumContext& ctx, const DeviceInstance& instance, int slot
         return Setup::Stopped;
     }
     resetSlot(s.model, slot);
+    s.identities[slot] = instance;
     return Setup::Counted;
 }
 

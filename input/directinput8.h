@@ -47,6 +47,12 @@ struct Guid {
 struct DeviceInstance {
     Guid guidInstance;
     char instanceName[260];
+    // Beyond what setup uses, for the identity that Java is given: what the input system tells of
+    // the device, empty or 0 where it tells nothing.
+    char productName[260];
+    uint16_t vendorId;
+    uint16_t productId;
+    bool absolute;
 };
 
 struct InputInterface;  // IDirectInput8A

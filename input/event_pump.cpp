@@ -31,6 +31,9 @@ public:
     void removeDevice() override {
         if (!isTerminated(s_)) out_.removeDevice();
     }
+    void devicesChanged() override {
+        if (!isTerminated(s_)) out_.devicesChanged();
+    }
 
 private:
     const InputState& s_;

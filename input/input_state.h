@@ -57,6 +57,13 @@ struct InputState {
     // wake event: the pump's next wake runs the rescan, due or not.
     std::atomic<bool> devicesChanged{false};
 
+    // What the enumeration told of the mouse in each configured slot; under deviceLock.
+    DeviceInstance identities[kMaxSlots] = {};
+    // Asked for by a host class that follows mice by their identity (the library's own Java API):
+    // a rebuild then keeps every mouse still attached as it was, and runs also when other mice
+    // are attached in the same number.
+    std::atomic<bool> keepMice{false};
+
     int64_t lastRescan = 0;     // pump thread, after load
     int32_t rescanCounter = 0;  // pump thread
 };

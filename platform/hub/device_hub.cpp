@@ -323,12 +323,18 @@ HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
     DeviceInstance instance{};
     instance.guidInstance = kSystemMouseGuid;
     std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s", "System mouse");
+    std::snprintf(instance.productName, sizeof instance.productName, "%s", "System mouse");
     if (callback(&instance, reference) == kEnumStop) return di::kOk;
     for (const SourceInfo& mouse : mice) {
         instance = DeviceInstance{};
         instance.guidInstance = guidForKey(mouse.key);
         std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s",
                       mouse.displayName.c_str());
+        std::snprintf(instance.productName, sizeof instance.productName, "%s",
+                      mouse.productName.c_str());
+        instance.vendorId = mouse.vendorId;
+        instance.productId = mouse.productId;
+        instance.absolute = mouse.absolute;
         if (callback(&instance, reference) == kEnumStop) break;
     }
     return di::kOk;

@@ -25,6 +25,12 @@ struct SourceInfo {
     // next time it is plugged in where the input system allows: the device's GUID comes from it.
     std::string key;
     std::string displayName;
+    // The device's own product name, and its USB or Bluetooth ids, where the input system has
+    // them; empty or 0 where not.
+    std::string productName = {};
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    bool absolute = false;
 };
 
 // One report of one device, as the input system delivers it. A report that carries both a press

@@ -33,7 +33,10 @@ HResult rawInput8Create(ModuleHandle, uint32_t version, InputInterface** out) {
 
 const DirectInput8 win32RawInput8 = hub::operations(rawInput8Create);
 
-Win32RawInputShell::~Win32RawInputShell() { stop(); }
+Win32RawInputShell::~Win32RawInputShell() {
+    stop();
+    if (hid_ != nullptr) FreeLibrary(hid_);
+}
 
 bool Win32RawInputShell::start(hub::Hub& hub) {
     if (thread_ != nullptr) return true;

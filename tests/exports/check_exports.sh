@@ -30,6 +30,7 @@ unsetMotionConstraint__ 8
 unsetMotionConstraint__I 12
 setClickCountTimeSpan 16
 getClickCountTimeSpan 8
+getMouseIdentity 20
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_
