@@ -59,7 +59,7 @@ struct InputState {
 
     // What the enumeration told of the mouse in each configured slot; under deviceLock.
     DeviceInstance identities[kMaxSlots] = {};
-    // Asked for by a host class that follows mice by their identity (the library's own Java API):
+    // Asked for by a host that follows mice by their identity (the library's own Java API):
     // a rebuild then keeps every mouse still attached as it was, and runs also when other mice
     // are attached in the same number.
     std::atomic<bool> keepMice{false};

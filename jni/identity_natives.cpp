@@ -151,7 +151,6 @@ void bindDeviceCallback(SourceState& s, JNIEnv* env, jobject object) {
     env->DeleteLocalRef(cls);
     if (id == nullptr) return;
     s.mouseDevicesChangedId = id;
-    s.input.keepMice.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace tarnix
@@ -166,6 +165,13 @@ extern "C" {
 JNIEXPORT jint JNICALL TARNIX_NATIVE(getMouseIdentity)(JNIEnv* env, jobject, jint mouse,
                                                        jobjectArray names, jintArray numbers) {
     return getMouseIdentity(env, mouse, names, numbers);
+}
+
+// From here every rebuild keeps the mice that stay attached as they were, and is followed by
+// mouseDevicesChanged where the host class has it.
+JNIEXPORT void JNICALL TARNIX_NATIVE(followMice)(JNIEnv*, jobject) {
+    SourceState* s = sourceState();
+    if (s != nullptr) s->input.keepMice.store(true, std::memory_order_relaxed);
 }
 
 }  // extern "C"

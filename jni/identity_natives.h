@@ -9,9 +9,9 @@
 
 namespace tarnix {
 
-// Looks up the optional callback "mouseDevicesChanged" "()V" on the pump's object; a host class
-// that has it follows mice by identity, so the rebuilds keep them (InputState::keepMice). Says
-// nothing when the class lacks it.
+// Looks up the optional callback "mouseDevicesChanged" "()V" on the pump's object, called after
+// each rebuild once the host has asked to follow mice by identity (followMice, which makes the
+// rebuilds keep them: InputState::keepMice). Says nothing when the class lacks it.
 void bindDeviceCallback(SourceState& state, JNIEnv* env, jobject object);
 
 }  // namespace tarnix

@@ -31,6 +31,7 @@ unsetMotionConstraint__I 12
 setClickCountTimeSpan 16
 getClickCountTimeSpan 8
 getMouseIdentity 20
+followMice 8
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_

@@ -7,6 +7,7 @@ import java.awt.HeadlessException;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
+import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicReference;
@@ -65,6 +66,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public static final String PUMP_THREAD_NAME = "tarnix pump";
 
     private static final long CLOSE_WAIT_MS = 2000;
+    // The slots of the native library, the system mouse's among them.
+    private static final int MAX_MICE = 24;
 
     private static final Object PROCESS_LOCK = new Object();
     private static boolean started;
@@ -77,6 +80,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // once; it also guards the focus state and the box for all mice.
     private final Object nativeLock = new Object();
     private boolean initialised;
+    // Set before the pump starts, read on it: the natives keep mice through changes and say which.
+    private volatile boolean followsMice;
     private boolean lostFocusSinceInit;
     private MotionConstraint allMiceBox;
     private long clickSpanAtClose;
@@ -261,19 +266,21 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     + " could not be had from the AWT native interface, so no mouse can be bound to it");
         }
         initialised = true;
+        followMice();
+        followsMice = true;
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
-        int mice = Math.max(0, found);
-        if (!announce) registry.setMouseCount(mice);
-        int toAnnounce = announce ? mice : 0;
+        DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
+        if (!announce) registry.setMouseCount(first.added.size());
+        DeviceRegistry.Change toAnnounce = announce ? first : null;
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
         pump = t;
         t.start();
     }
 
-    private void runPump(int toAnnounce) {
-        for (int i = 0; i < toAnnounce; i++) addDevice();
+    private void runPump(DeviceRegistry.Change toAnnounce) {
+        if (toAnnounce != null) announce(toAnnounce);
         if (!delivery.closed()) getEvents();
     }
 
@@ -411,12 +418,23 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * The number of mice that can be told apart now, indexed 0 .. count - 1. The library reserves
      * the first mouse it finds (on Windows the system's combined mouse), so this is one less than
      * the mice attached, and never below 0. It is 0 until the mice are set up, when the window
-     * first has the focus (see the class description).
+     * first has the focus (see the class description). Inside a {@link MouseDeviceListener} call
+     * it answers the count of that step, which grows with each mouse added.
      *
      * @return the mouse count as of the last mouse plugged in or out
      */
     public int getMouseCount() {
         return registry.mouseCount();
+    }
+
+    /**
+     * The mice that can be told apart now, in the order of their indices: element i is the mouse
+     * of index i. A mouse keeps its object while it stays attached.
+     *
+     * @return an unmodifiable snapshot; empty until the mice are set up and after {@link #close()}
+     */
+    public List<MouseDevice> getMice() {
+        return registry.mice();
     }
 
     /**
@@ -436,11 +454,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     /**
      * Holds every mouse inside a box, from its next sample on, until
-     * {@link #clearMotionConstraint()}. When mice are plugged in or out the library sets every
-     * mouse up again: all positions start again at (0, 0, 0), the boxes of single mice are gone,
-     * and the indices follow the new enumeration order; this box is then applied again to every
-     * mouse, on the pump thread before the next event, so that "every mouse inside the window"
-     * holds across such changes. After {@link #close()} this does nothing.
+     * {@link #clearMotionConstraint()}. When mice are plugged in or out, a mouse that stays
+     * keeps its position and box (this one, or its own set later), and a mouse that comes gets
+     * this box, on the pump thread before its first event, so that "every mouse inside the
+     * window" holds across such changes. After {@link #close()} this does nothing.
      *
      * @param box the box
      * @throws NullPointerException if {@code box} is null
@@ -455,9 +472,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
-     * Holds one mouse inside a box, from its next sample on, until the mice are plugged in or out
-     * (see {@link #setMotionConstraint(MotionConstraint)}). A mouse index that does not name a
-     * mouse is ignored. After {@link #close()} this does nothing.
+     * Holds one mouse inside a box, from its next sample on, until it is cleared or the mouse
+     * is unplugged; the box stays with the mouse when its index changes (see
+     * {@link #setMotionConstraint(MotionConstraint)}). A mouse index that does not name a mouse is
+     * ignored. After {@link #close()} this does nothing.
      *
      * @param mouse the index of the mouse
      * @param box the box
@@ -547,6 +565,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             }
         }
         if (first) {
+            registry.clear();
             if (window != null) window.removeWindowFocusListener(focusWatch);
             synchronized (PROCESS_LOCK) {
                 if (openSource == this) openSource = null;
@@ -577,6 +596,18 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private native long getClickCountTimeSpan();
 
+    // Of the library's own, beside the contract's: 1 and the arrays filled, or 0.
+    private native int getMouseIdentity(int mouse, String[] names, int[] numbers);
+
+    private native void followMice();
+
+    private MouseDevice identityOf(int mouse) {
+        String[] names = new String[3];
+        int[] numbers = new int[3];
+        if (getMouseIdentity(mouse, names, numbers) == 0) return null;
+        return new MouseDevice(names[0], names[1], names[2], numbers[0], numbers[1], numbers[2] != 0, mouse);
+    }
+
     private boolean closed() {
         return delivery.closed();
     }
@@ -585,31 +616,70 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private void generateMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
         if (closed()) return;
-        MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+        MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse, registry.deviceAt(mouse));
         delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
     }
 
+    // The contract's two callbacks say only how many. Once the source follows mice (from its
+    // set-up on), mouseDevicesChanged comes after them and says which came and went.
     private void addDevice() {
-        if (closed()) return;
+        if (closed() || followsMice) return;
         reapplyAllMiceBox();
         int count = registry.added();
         delivery.deliver(delivery.deviceListeners, l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
-        if (closed()) return;
+        if (closed() || followsMice) return;
         reapplyAllMiceBox();
         int count = registry.removed();
         delivery.deliver(delivery.deviceListeners, l -> l.mouseRemoved(count));
     }
 
-    // A change of the attached mice has just set every mouse up afresh; the pump polls again only
-    // after this callback.
+    // Without following mice every mouse was set up afresh; the pump polls again only after this
+    // callback.
     private void reapplyAllMiceBox() {
         synchronized (nativeLock) {
             MotionConstraint box = allMiceBox;
             if (closed() || box == null) return;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
+        }
+    }
+
+    // After every change of the attached mice, before the pump reads any mouse again.
+    private void mouseDevicesChanged() {
+        if (closed()) return;
+        DeviceRegistry.Change change = registry.update(this::identityOf, MAX_MICE);
+        applyAllMiceBox(change.added);
+        announce(change);
+    }
+
+    // A mouse that stays keeps its own box; one that came gets the box for all mice.
+    private void applyAllMiceBox(List<MouseDevice> added) {
+        synchronized (nativeLock) {
+            MotionConstraint box = allMiceBox;
+            if (closed() || box == null) return;
+            for (MouseDevice d : added) {
+                setMotionConstraint(d.getIndex(), box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
+            }
+        }
+    }
+
+    // One step at a time, the mice that went first: the count grows with each mouse added.
+    private void announce(DeviceRegistry.Change change) {
+        for (MouseDevice d : change.removed) {
+            int count = registry.removed();
+            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+                l.mouseRemoved(d);
+                l.mouseRemoved(count);
+            }));
+        }
+        for (MouseDevice d : change.added) {
+            int count = registry.added();
+            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+                l.mouseAdded(d);
+                l.mouseAdded(count);
+            }));
         }
     }
 }
