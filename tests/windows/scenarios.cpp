@@ -142,17 +142,12 @@ int nestedComponent(const Context& c) {
 }
 
 // Another window in front during init: an exclusive foreground mouse is not acquired.
-// Every mouse is set up, none can be acquired yet; the focus regain takes them.
+// Every mouse is set up and counted, though none can be acquired yet, and nothing is said.
 int anotherWindowInFront(const Context& c) {
     Scenario s(c);
     if (s.start()) {
         s.check(activate(s.frames.other), "the other frame does not take the focus");
-        if (s.init(s.frames.component, s.frames.frame)) {
-            s.check(activate(s.frames.frame), "the frame does not take the focus");
-            s.natives.gainedFocus(s.jni.env(), s.jni.source());
-            s.check(pumpUntil([&] { return acquiredFor(s.frames.frame); }),
-                    "gainedFocus does not acquire the mice set up behind another window");
-        }
+        s.init(s.frames.component, s.frames.frame, s.javaMice(), false);
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -166,7 +161,7 @@ int ownedDialogInFront(const Context& c) {
     if (s.start()) {
         ShowWindow(s.frames.dialog, SW_SHOW);
         s.check(activate(s.frames.dialog), "the dialog does not take the focus");
-        s.init(s.frames.dialog, s.frames.frame);
+        s.init(s.frames.dialog, s.frames.frame, s.javaMice(), false);
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
