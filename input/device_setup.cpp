@@ -51,11 +51,15 @@ Setup configureDevice(EnumContext& ctx, const DeviceInstance& instance, int slot
         diag("Could not associate device with event\n");
         return Setup::Stopped;
     }
-    if (failed(di.acquire(device))) {
+    // A window behind another cannot have its mice now, and gets them at its focus regain: such a
+    // mouse is counted, or a hot-plug while the window is behind would lose every mouse after it.
+    const HResult acquired = di.acquire(device);
+    if (failed(acquired) && acquired != di::kOtherAppHasPrio) {
         diag("Could not acquire mouse\n");
         return Setup::Stopped;
     }
     resetSlot(s.model, slot);
+    s.identities[slot] = instance;
     return Setup::Counted;
 }
 

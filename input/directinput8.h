@@ -47,6 +47,12 @@ struct Guid {
 struct DeviceInstance {
     Guid guidInstance;
     char instanceName[260];
+    // Beyond what setup uses, for the identity that Java is given: what the input system tells of
+    // the device, empty or 0 where it tells nothing.
+    char productName[260];
+    uint16_t vendorId;
+    uint16_t productId;
+    bool absolute;
 };
 
 struct InputInterface;  // IDirectInput8A
@@ -57,6 +63,8 @@ using WindowHandle = uintptr_t;
 using ModuleHandle = void*;
 
 using EnumDevicesCallback = int (*)(const DeviceInstance* instance, void* reference);
+// Called on a thread of the input system's own when a device arrived or left.
+using DeviceChangeCallback = void (*)(void* context);
 
 struct DirectInput8 {
     HResult (*directInput8Create)(ModuleHandle module, uint32_t version, InputInterface** out);
@@ -72,6 +80,12 @@ struct DirectInput8 {
     HResult (*unacquire)(InputDevice* device);
     HResult (*release)(InputDevice* device);
     HResult (*getDeviceState)(InputDevice* device, uint32_t size, void* state);
+
+    // Beyond DirectInput: an input system that says at once when a device arrives or leaves
+    // calls back until the interface is released. nullptr where the system says nothing (the
+    // rescan on its interval finds the change there).
+    HResult (*setDeviceChangeNotification)(InputInterface* input, DeviceChangeCallback callback,
+                                           void* context);
 };
 
 }  // namespace tarnix

@@ -31,6 +31,9 @@ public:
     void removeDevice() override {
         if (!isTerminated(s_)) out_.removeDevice();
     }
+    void devicesChanged() override {
+        if (!isTerminated(s_)) out_.devicesChanged();
+    }
 
 private:
     const InputState& s_;
@@ -105,10 +108,24 @@ void pollAllMice(InputState& s, MouseEventSink& sink) {
     }
     if (isTerminated(s)) return;
     const int64_t now = s.clock.nowMs();
-    if (now - s.lastRescan > rescanIntervalMs) {
+    // Cleared before the count, so that a notice during the rescan brings another.
+    const bool noticed = s.devicesChanged.exchange(false, std::memory_order_acq_rel);
+    if (noticed || now - s.lastRescan > rescanIntervalMs) {
         rescanDevices(s, sink);
         s.lastRescan = now;
     }
+}
+
+void pumpWake(InputState& s, MouseEventSink& sink, uint32_t r, int32_t count) {
+    if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) {
+        pollAllMice(s, sink);
+        return;
+    }
+    // Also with no mouse to read, or none that moves: a mouse plugged in is announced at once.
+    if (!s.devicesChanged.exchange(false, std::memory_order_acq_rel)) return;
+    const int64_t now = s.clock.nowMs();
+    rescanDevices(s, sink);
+    s.lastRescan = now;
 }
 
 void runEventPump(InputState& s, MouseEventSink& out) {
@@ -127,7 +144,7 @@ void runEventPump(InputState& s, MouseEventSink& out) {
             diag("Waiting for mouse events failed\n");
             return;
         }
-        if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) pollAllMice(s, sink);
+        pumpWake(s, sink, r, count);
     }
 }
 

@@ -10,7 +10,13 @@ namespace tarnix {
 // fails). The caller has entered the pump (lifetime.h).
 void runEventPump(InputState& state, MouseEventSink& sink);
 
-// Reads slots 1 .. slotCount - 1 once each, then runs the rescan when it is due.
+// Reads slots 1 .. slotCount - 1 once each, then runs the rescan when it is due or the input
+// system said that devices changed.
 void pollAllMice(InputState& state, MouseEventSink& sink);
+
+// What one wake of the wait does: r is the wait's result over the event table's first count
+// handles (and the wake event after them). A wake by a mouse in slot 1 or up polls; any wake
+// after a notice of changed devices runs the rescan.
+void pumpWake(InputState& state, MouseEventSink& sink, uint32_t r, int32_t count);
 
 }  // namespace tarnix

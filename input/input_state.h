@@ -53,6 +53,17 @@ struct InputState {
     std::atomic<bool> pumpActive{false};
     EventHandle wakeEvent = nullptr;
 
+    // Set by the input system's notice of a device that arrived or left, which also sets the
+    // wake event: the pump's next wake runs the rescan, due or not.
+    std::atomic<bool> devicesChanged{false};
+
+    // What the enumeration told of the mouse in each configured slot; under deviceLock.
+    DeviceInstance identities[kMaxSlots] = {};
+    // Asked for by a host that follows mice by their identity (the library's own Java API):
+    // a rebuild then keeps every mouse still attached as it was, and runs also when other mice
+    // are attached in the same number.
+    std::atomic<bool> keepMice{false};
+
     int64_t lastRescan = 0;     // pump thread, after load
     int32_t rescanCounter = 0;  // pump thread
 };

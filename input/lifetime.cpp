@@ -7,6 +7,14 @@ namespace tarnix {
 
 namespace {
 
+// On the input system's thread, until the interface is released, which comes before the wake
+// event is closed.
+void devicesChangedNotice(void* context) {
+    auto& s = *static_cast<InputState*>(context);
+    s.devicesChanged.store(true, std::memory_order_release);
+    if (s.wakeEvent != nullptr) s.os.setEvent(s.wakeEvent);
+}
+
 void dropHold(InputState& s) {
     if (s.holders.fetch_sub(1, std::memory_order_acq_rel) == 1) releaseAll(s);
 }
@@ -27,6 +35,9 @@ bool loadInput(InputState& s, ModuleHandle module) {
     }
     s.wakeEvent = s.os.createEvent(EventPurpose::Wake);
     if (s.wakeEvent != nullptr) setDiagnosticWake(s.os.setEvent, s.wakeEvent);
+    if (s.di.setDeviceChangeNotification != nullptr) {
+        s.di.setDeviceChangeNotification(input, devicesChangedNotice, &s);
+    }
     s.holders.store(1, std::memory_order_release);
     return true;
 }

@@ -3,13 +3,22 @@
 #include <algorithm>
 
 #include "device_setup.h"
+#include "mouse_keeping.h"
 
 namespace tarnix {
 
 namespace {
 
-int countingCallback(const DeviceInstance*, void* reference) {
-    ++static_cast<InputState*>(reference)->rescanCounter;
+struct CountContext {
+    InputState* state;
+    Guid attached[kMaxSlots];
+};
+
+int countingCallback(const DeviceInstance* instance, void* reference) {
+    auto& ctx = *static_cast<CountContext*>(reference);
+    int32_t& n = ctx.state->rescanCounter;
+    if (n >= 0 && n < kMaxSlots) ctx.attached[n] = instance->guidInstance;
+    ++n;
     return kEnumContinue;
 }
 
@@ -19,24 +28,30 @@ void rescanDevices(InputState& s, MouseEventSink& sink) {
     int32_t old = 0;
     int32_t rebuilt = 0;
     int32_t attached = 0;
+    const bool keep = s.keepMice.load(std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(s.deviceLock);
         if (s.released) return;
+        CountContext count{&s, {}};
         s.rescanCounter = 0;
-        s.di.enumDevices(s.directInput, kDevTypeMouse, countingCallback, &s, kEnumAttachedOnly);
+        s.di.enumDevices(s.directInput, kDevTypeMouse, countingCallback, &count, kEnumAttachedOnly);
         // Mice beyond the table can never be configured: they are no change.
         attached = std::min(s.rescanCounter, static_cast<int32_t>(kMaxSlots));
         old = s.model.slotCount.load(std::memory_order_relaxed);
-        if (attached == old) return;
+        if (attached == old && (!keep || sameMice(s, old, count.attached, attached))) return;
+        KeptMice kept;
+        if (keep) keepMice(s, old, kept);
         rebuildEnumeration(s);
         rebuilt = s.rescanCounter;
+        if (keep) restoreMice(s, rebuilt, kept);
         s.model.slotCount.store(rebuilt, std::memory_order_release);
     }
     if (attached > old) {
         for (int32_t i = old; i < rebuilt; ++i) sink.addDevice();
-    } else {
+    } else if (attached < old) {
         for (int32_t i = rebuilt; i < old; ++i) sink.removeDevice();
     }
+    if (keep) sink.devicesChanged();
 }
 
 void gainedFocus(InputState& s) {

@@ -34,6 +34,12 @@ void JavaSink::addDevice() {
     afterCall();
 }
 
+void JavaSink::devicesChanged() {
+    if (state_.mouseDevicesChangedId == nullptr) return;
+    state_.env->CallVoidMethod(state_.object, state_.mouseDevicesChangedId);
+    afterCall();
+}
+
 void JavaSink::removeDevice() {
     state_.env->CallVoidMethod(state_.object, state_.removeDeviceId);
     afterCall();

@@ -16,6 +16,7 @@ public:
                             int32_t clickCount, int32_t mouse) override;
     void addDevice() override;
     void removeDevice() override;
+    void devicesChanged() override;
 
 private:
     void afterCall();

@@ -7,6 +7,7 @@
 #include "../input/lifetime.h"
 #include "../input/rescan.h"
 #include "../model/slot_table.h"
+#include "identity_natives.h"
 #include "java_sink.h"
 #include "source_state.h"
 #include "window_binding.h"
@@ -64,6 +65,7 @@ void getEvents(JNIEnv* env, jobject object) {
     s.env = env;
     s.object = object;
     if (bindCallbacks(s, env, object)) {
+        bindDeviceCallback(s, env, object);
         JavaSink sink(s);
         runEventPump(s.input, sink);
     }

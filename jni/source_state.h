@@ -19,6 +19,8 @@ struct SourceState {
     jmethodID generateMouseEventId = nullptr;
     jmethodID addDeviceId = nullptr;
     jmethodID removeDeviceId = nullptr;
+    // Optional, of our Java API (identity_natives.h); nullptr for a host class without it.
+    jmethodID mouseDevicesChangedId = nullptr;
 };
 
 // Made by the load, over the input system chosen then. Its storage is never given back: a daemon

@@ -40,6 +40,9 @@ public:
                                     int32_t clickCount, int32_t mouse) = 0;
     virtual void addDevice() = 0;
     virtual void removeDevice() = 0;
+    // After every rebuild of the slots that keeps mice (InputState::keepMice), once its
+    // addDevice or removeDevice calls are made; a sink that does not follow mice ignores it.
+    virtual void devicesChanged() {}
 
 protected:
     ~MouseEventSink() = default;

@@ -250,10 +250,11 @@ void Hub::Batch::removed(SourceId id) {
                     last.dz = wrapAdd(last.dz, d->open.dz);
                 }
             }
+            d->changed = true;
         } else {
+            // DirectInput signals nothing for a device that is not acquired.
             d->clearSamples(0);
         }
-        d->changed = true;
     }
     st.sources.erase(std::remove_if(st.sources.begin(), st.sources.end(),
                                     [id](const Source& s) { return s.id == id; }),
@@ -289,6 +290,18 @@ Hold Hub::hold() const {
     return h;
 }
 
+void Hub::devicesChanged() {
+    std::lock_guard<std::mutex> lock(noticeLock_);
+    if (noticeCallback_ != nullptr) noticeCallback_(noticeContext_);
+}
+
+HResult Hub::setDeviceChangeNotification(DeviceChangeCallback callback, void* context) {
+    std::lock_guard<std::mutex> lock(noticeLock_);
+    noticeCallback_ = callback;
+    noticeContext_ = context;
+    return di::kOk;
+}
+
 // --- the DirectInput 8 operations --------------------------------------------------------------
 
 HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
@@ -310,12 +323,18 @@ HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
     DeviceInstance instance{};
     instance.guidInstance = kSystemMouseGuid;
     std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s", "System mouse");
+    std::snprintf(instance.productName, sizeof instance.productName, "%s", "System mouse");
     if (callback(&instance, reference) == kEnumStop) return di::kOk;
     for (const SourceInfo& mouse : mice) {
         instance = DeviceInstance{};
         instance.guidInstance = guidForKey(mouse.key);
         std::snprintf(instance.instanceName, sizeof instance.instanceName, "%s",
                       mouse.displayName.c_str());
+        std::snprintf(instance.productName, sizeof instance.productName, "%s",
+                      mouse.productName.c_str());
+        instance.vendorId = mouse.vendorId;
+        instance.productId = mouse.productId;
+        instance.absolute = mouse.absolute;
         if (callback(&instance, reference) == kEnumStop) break;
     }
     return di::kOk;
@@ -505,6 +524,10 @@ HResult release(InputDevice* d) { return d ? hubOf(d).release(d) : di::kInvalidA
 HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
     return d ? hubOf(d).getDeviceState(d, size, state) : di::kInvalidArg;
 }
+HResult setDeviceChangeNotification(InputInterface* input, DeviceChangeCallback callback,
+                                    void* context) {
+    return input ? hubOf(input).setDeviceChangeNotification(callback, context) : di::kInvalidArg;
+}
 
 }  // namespace
 
@@ -512,7 +535,7 @@ DirectInput8 operations(HResult (*create)(ModuleHandle, uint32_t, InputInterface
     return DirectInput8{create,        enumDevices,         createDevice,
                         releaseInterface, setDataFormat,    setCooperativeLevel,
                         setEventNotification, acquire,     unacquire,
-                        release,       getDeviceState};
+                        release,       getDeviceState,    setDeviceChangeNotification};
 }
 
 HResult createInterface(std::unique_ptr<Shell> shell, const PlatformServices& os, uint32_t version,

@@ -25,6 +25,12 @@ struct SourceInfo {
     // next time it is plugged in where the input system allows: the device's GUID comes from it.
     std::string key;
     std::string displayName;
+    // The device's own product name, and its USB or Bluetooth ids, where the input system has
+    // them; empty or 0 where not.
+    std::string productName = {};
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    bool absolute = false;
 };
 
 // One report of one device, as the input system delivers it. A report that carries both a press
@@ -119,6 +125,10 @@ public:
 
     Hold hold() const;
 
+    // A device arrived or left (WM_INPUT_DEVICE_CHANGE, XI_HierarchyChanged): the library is told
+    // at once. Called without a Batch, from the shell's thread.
+    void devicesChanged();
+
     // --- the DirectInput 8 operations, through hub::operations() ---
 
     HResult enumDevices(EnumDevicesCallback callback, void* reference);
@@ -130,6 +140,7 @@ public:
     HResult unacquire(InputDevice* device);
     HResult release(InputDevice* device);
     HResult getDeviceState(InputDevice* device, uint32_t size, void* state);
+    HResult setDeviceChangeNotification(DeviceChangeCallback callback, void* context);
 
     struct Device;
 
@@ -142,6 +153,10 @@ private:
     std::unique_ptr<State> state_;
     std::mutex startLock_;
     bool started_ = false;
+    // Its own lock: a notice never waits for a batch or a device operation.
+    std::mutex noticeLock_;
+    DeviceChangeCallback noticeCallback_ = nullptr;
+    void* noticeContext_ = nullptr;
 };
 
 // The GUID that enumeration reports for a mouse: derived from its key, so that the same mouse

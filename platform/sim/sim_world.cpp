@@ -333,6 +333,7 @@ HResult enumDevices(InputInterface* input, uint32_t devType, EnumDevicesCallback
         DeviceInstance instance{};
         instance.guidInstance = {static_cast<uint32_t>(id), 0x7a11, 0x5e5e, {'t', 'a', 'r', 'n', 'i', 'x', 0, 1}};
         std::snprintf(instance.instanceName, sizeof instance.instanceName, "Simulated mouse %d", id);
+        std::snprintf(instance.productName, sizeof instance.productName, "%s", "Simulated mouse");
         if (callback(&instance, reference) == kEnumStop) break;
     }
     return di::kOk;
@@ -527,6 +528,7 @@ void pumpRunning(bool running) {
 const DirectInput8 kDirectInput8 = {
     directInput8Create, enumDevices, createDevice, releaseInterface, setDataFormat,
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
+    nullptr,  // plugging is found by the rescan on its interval, as with DirectInput
 };
 
 // Only ever clears: a wait needs no word of it. An event that is not set is left alone.

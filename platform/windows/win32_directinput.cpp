@@ -31,6 +31,14 @@ BOOL CALLBACK enumTrampoline(LPCDIDEVICEINSTANCEA instance, LPVOID context) {
     std::memcpy(&ours.guidInstance, &instance->guidInstance, sizeof ours.guidInstance);
     std::memcpy(ours.instanceName, instance->tszInstanceName, sizeof ours.instanceName);
     ours.instanceName[sizeof ours.instanceName - 1] = '\0';
+    std::memcpy(ours.productName, instance->tszProductName, sizeof ours.productName);
+    ours.productName[sizeof ours.productName - 1] = '\0';
+    // A HID device's product GUID carries its ids: vendor in the low word, product in the high.
+    if ((instance->dwDevType & DIDEVTYPE_HID) != 0) {
+        ours.vendorId = LOWORD(instance->guidProduct.Data1);
+        ours.productId = HIWORD(instance->guidProduct.Data1);
+    }
+    ours.absolute = GET_DIDEVICE_SUBTYPE(instance->dwDevType) == DI8DEVTYPEMOUSE_ABSOLUTE;
     return t.callback(&ours, t.reference) == kEnumStop ? DIENUM_STOP : DIENUM_CONTINUE;
 }
 
@@ -83,6 +91,7 @@ const DirectInput8 win32DirectInput8 = {
     directInput8Create, enumDevices,          createDevice, releaseInterface,
     setDataFormat,      setCooperativeLevel,  setEventNotification,
     acquire,            unacquire,            release,      getDeviceState,
+    nullptr,  // DirectInput says nothing of devices plugged in or out
 };
 
 }  // namespace tarnix

@@ -33,7 +33,10 @@ HResult rawInput8Create(ModuleHandle, uint32_t version, InputInterface** out) {
 
 const DirectInput8 win32RawInput8 = hub::operations(rawInput8Create);
 
-Win32RawInputShell::~Win32RawInputShell() { stop(); }
+Win32RawInputShell::~Win32RawInputShell() {
+    stop();
+    if (hid_ != nullptr) FreeLibrary(hid_);
+}
 
 bool Win32RawInputShell::start(hub::Hub& hub) {
     if (thread_ != nullptr) return true;
@@ -225,6 +228,8 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 break;  // DefWindowProc cleans up after it
             case WM_INPUT_DEVICE_CHANGE:
                 if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
+                // Arrival or removal: the library counts the mice again now, not in five seconds.
+                if (shell->hub_ != nullptr) shell->hub_->devicesChanged();
                 return 0;
             case kRegisterAgain:
                 shell->heldChanged();

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "../hub/device_hub.h"
@@ -56,6 +58,9 @@ private:
     // The cursor held for the window, or given back (window nullptr); with holdMutex_.
     void holdCursor(HWND window);
 
+    // The HID product string of a device, by its interface path; empty where it has none.
+    std::string productName(const std::wstring& path, const std::string& key);
+
     hub::Hub* hub_ = nullptr;
     HMODULE module_ = nullptr;  // the thread's own reference to the library
     HANDLE thread_ = nullptr;
@@ -74,6 +79,17 @@ private:
     bool stopped_ = false;  // with holdMutex_: no call into the hub any more
     // What the shell's thread compares the foreground with, and registers for.
     std::atomic<HWND> heldWindow_{nullptr};
+
+    // The product strings asked for so far, by key: a device's does not change while it is
+    // attached, and opening it costs a kernel round trip. hid.dll is loaded from the system
+    // folder on first use, and freed with the shell.
+    std::mutex namesMutex_;
+    std::map<std::string, std::string> productNames_;
+    HMODULE hid_ = nullptr;
+    bool hidTried_ = false;
 };
+
+// The vendor and product ids that a raw device's interface path names; 0 where it names none.
+void deviceIds(const std::string& path, uint16_t& vendor, uint16_t& product);
 
 }  // namespace tarnix

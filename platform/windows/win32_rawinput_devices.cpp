@@ -1,5 +1,6 @@
 // The raw mice attached now, and what an exclusive mouse asks of a window.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "win32_rawinput.h"
@@ -31,12 +32,44 @@ std::string utf8(const std::wstring& s) {
     return out;
 }
 
+std::string upperCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    return s;
+}
+
+// The hex digits after a tag, 0 when there are not `digits` of them.
+uint16_t hexAfter(const std::string& upper, const char* tag, size_t digits) {
+    const size_t at = upper.find(tag);
+    if (at == std::string::npos) return 0;
+    const size_t from = at + std::strlen(tag);
+    if (upper.size() < from + digits) return 0;
+    uint32_t value = 0;
+    for (size_t i = from; i < from + digits; ++i) {
+        const char c = upper[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return 0;
+        value = (value << 4) | static_cast<uint32_t>(d);
+    }
+    return static_cast<uint16_t>(value);  // the low 16 bits: Bluetooth's VID&0002xxxx has a source
+}
+
+}  // namespace
+
+// A USB device path names its ids as VID_xxxx&PID_xxxx, a Bluetooth one as VID&ssxxxxxx_PID&xxxx.
+void deviceIds(const std::string& path, uint16_t& vendor, uint16_t& product) {
+    const std::string upper = upperCase(path);
+    vendor = hexAfter(upper, "VID_", 4);
+    product = hexAfter(upper, "PID_", 4);
+    if (vendor == 0) vendor = hexAfter(upper, "VID&", 8);
+    if (product == 0) product = hexAfter(upper, "PID&", 4);
+}
+
+namespace {
+
 // The remote-desktop session's virtual mouse: its motion comes through the system mouse only.
 bool deliversNoInputOfItsOwn(const std::string& name) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-    return upper.find("RDP_MOU") != std::string::npos;
+    return upperCase(name).find("RDP_MOU") != std::string::npos;
 }
 
 std::vector<RAWINPUTDEVICELIST> deviceList() {
@@ -59,13 +92,54 @@ std::vector<RAWINPUTDEVICELIST> deviceList() {
 
 }  // namespace
 
+std::string Win32RawInputShell::productName(const std::wstring& path, const std::string& key) {
+    std::lock_guard<std::mutex> lock(namesMutex_);
+    const auto known = productNames_.find(key);
+    if (known != productNames_.end()) return known->second;
+    using GetProductString = BOOLEAN(WINAPI*)(HANDLE, PVOID, ULONG);
+    if (!hidTried_) {
+        hidTried_ = true;
+        // By full path from the system folder: never a hid.dll from the search path.
+        wchar_t dir[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+        if (n > 0 && n < MAX_PATH - 10) {
+            hid_ = LoadLibraryExW((std::wstring(dir, n) + L"\\hid.dll").c_str(), nullptr, 0);
+        }
+    }
+    std::string name;
+    const auto get = hid_ != nullptr
+                         ? reinterpret_cast<GetProductString>(
+                               reinterpret_cast<void*>(GetProcAddress(hid_, "HidD_GetProductString")))
+                         : nullptr;
+    if (get != nullptr) {
+        // No access asked: enough for the strings, and a mouse is opened so even while the
+        // system reads it.
+        HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            wchar_t text[127] = {};  // the longest a USB string descriptor holds, and its end
+            if (get(file, text, sizeof text - sizeof text[0])) {
+                name = utf8(std::wstring(text, wcsnlen(text, 126)));
+            }
+            CloseHandle(file);
+        }
+    }
+    productNames_.emplace(key, name);
+    return name;
+}
+
 std::vector<hub::SourceInfo> Win32RawInputShell::attachedMice() {
     std::vector<hub::SourceInfo> mice;
     for (const RAWINPUTDEVICELIST& d : deviceList()) {
         if (d.dwType != RIM_TYPEMOUSE) continue;
-        std::string key = utf8(deviceName(d.hDevice));
+        const std::wstring path = deviceName(d.hDevice);
+        std::string key = utf8(path);
         if (key.empty() || deliversNoInputOfItsOwn(key)) continue;
-        mice.push_back({reinterpret_cast<uintptr_t>(d.hDevice), std::move(key), "Mouse"});
+        hub::SourceInfo info{reinterpret_cast<uintptr_t>(d.hDevice), key, "Mouse"};
+        info.productName = productName(path, key);
+        if (!info.productName.empty()) info.displayName = info.productName;
+        deviceIds(key, info.vendorId, info.productId);
+        mice.push_back(std::move(info));
     }
     // The device list comes in no promised order; the names give one that lasts.
     std::sort(mice.begin(), mice.end(),

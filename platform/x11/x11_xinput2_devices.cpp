@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace tarnix::x11 {
@@ -65,6 +66,75 @@ std::vector<Pointer> queryPointers(xcb_connection_t* connection) {
     }
     std::sort(out.begin(), out.end(), [](const Pointer& a, const Pointer& b) { return a.id < b.id; });
     return out;
+}
+
+namespace {
+
+xcb_atom_t existingAtom(xcb_connection_t* c, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+using PropertyReply = std::unique_ptr<xcb_input_xi_get_property_reply_t, FreeReply>;
+
+// Asked only for an atom the server knows: an error reply would land in the event queue of a
+// connection whose events nobody reads.
+xcb_input_xi_get_property_cookie_t askProperty(xcb_connection_t* c, uint16_t device, xcb_atom_t atom,
+                                               uint32_t length) {
+    xcb_input_xi_get_property_cookie_t cookie{};
+    if (atom != XCB_ATOM_NONE) cookie = xcb_input_xi_get_property(c, device, 0, atom, XCB_ATOM_ANY, 0, length);
+    return cookie;
+}
+
+PropertyReply propertyReply(xcb_connection_t* c, xcb_atom_t atom, xcb_input_xi_get_property_cookie_t cookie) {
+    if (atom == XCB_ATOM_NONE) return nullptr;
+    xcb_generic_error_t* error = nullptr;
+    PropertyReply reply(xcb_input_xi_get_property_reply(c, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+}  // namespace
+
+PropertyAtoms propertyAtoms(xcb_connection_t* c) {
+    return {existingAtom(c, "Device Product ID"), existingAtom(c, "Device Node")};
+}
+
+DeviceProperties deviceProperties(xcb_connection_t* c, const PropertyAtoms& atoms, uint16_t device) {
+    DeviceProperties out;
+    // Both asked before either answer is awaited: one round trip.
+    const auto ids = askProperty(c, device, atoms.productId, 2);
+    const auto node = askProperty(c, device, atoms.node, 64);
+    PropertyReply idsReply = propertyReply(c, atoms.productId, ids);
+    PropertyReply nodeReply = propertyReply(c, atoms.node, node);
+    if (idsReply && idsReply->format == 32 && idsReply->num_items >= 2) {
+        const auto* v = static_cast<const uint32_t*>(xcb_input_xi_get_property_items(idsReply.get()));
+        out.vendorId = static_cast<uint16_t>(v[0]);
+        out.productId = static_cast<uint16_t>(v[1]);
+    }
+    if (nodeReply && nodeReply->format == 8 && nodeReply->num_items > 0) {
+        const auto* text = static_cast<const char*>(xcb_input_xi_get_property_items(nodeReply.get()));
+        out.node.assign(text, strnlen(text, nodeReply->num_items));
+    }
+    return out;
+}
+
+std::vector<std::string> pointerKeys(const std::vector<Pointer>& pointers,
+                                     const std::vector<DeviceProperties>& properties) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < pointers.size(); ++i) {
+        const std::string& node = i < properties.size() ? properties[i].node : std::string();
+        if (!node.empty()) {
+            keys.push_back(pointers[i].name + "|" + node);
+            continue;
+        }
+        // Without a node the name is all there is: devices of the same name by their order.
+        int same = 0;
+        for (size_t j = 0; j < i; ++j) same += pointers[j].name == pointers[i].name ? 1 : 0;
+        keys.push_back(pointers[i].name + "#" + std::to_string(same));
+    }
+    return keys;
 }
 
 }  // namespace tarnix::x11

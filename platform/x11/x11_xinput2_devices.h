@@ -33,4 +33,26 @@ struct Pointer {
 // when the server does not answer.
 std::vector<Pointer> queryPointers(xcb_connection_t* connection);
 
+// What the server's input driver tells of a device beyond its name, where it does: the "Device
+// Node" (/dev/input/eventN) and the "Device Product ID" (vendor, product).
+struct DeviceProperties {
+    std::string node;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+};
+
+struct PropertyAtoms {
+    xcb_atom_t productId = XCB_ATOM_NONE;
+    xcb_atom_t node = XCB_ATOM_NONE;
+};
+
+// The atoms of the two properties, XCB_ATOM_NONE for one the server has never heard of.
+PropertyAtoms propertyAtoms(xcb_connection_t* connection);
+DeviceProperties deviceProperties(xcb_connection_t* connection, const PropertyAtoms& atoms, uint16_t device);
+
+// The key of each pointer, in the order given: stable while the device is attached and, where the
+// server names its node, the same when it comes back there; unique among the pointers.
+std::vector<std::string> pointerKeys(const std::vector<Pointer>& pointers,
+                                     const std::vector<DeviceProperties>& properties);
+
 }  // namespace tarnix::x11

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../../input/diagnostics.h"
@@ -93,6 +94,7 @@ public:
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (queries_ == nullptr || events_ == nullptr || wake_ < 0) return false;
         wmState_ = x11::wmStateAtom(queries_);
+        atoms_ = x11::propertyAtoms(queries_);
         return true;
     }
 
@@ -123,10 +125,22 @@ public:
 
     std::vector<hub::SourceInfo> attachedMice() override {
         const bool xtest = takesXtest.load(std::memory_order_relaxed);
+        std::vector<x11::Pointer> pointers;
+        for (x11::Pointer& p : x11::queryPointers(queries_)) {
+            if (!p.xtest || xtest) pointers.push_back(std::move(p));
+        }
+        std::vector<x11::DeviceProperties> properties;
+        for (const x11::Pointer& p : pointers) properties.push_back(x11::deviceProperties(queries_, atoms_, p.id));
+        // Not the device id: the server gives a removed device's id to the next device added.
+        const std::vector<std::string> keys = x11::pointerKeys(pointers, properties);
         std::vector<hub::SourceInfo> mice;
-        for (const x11::Pointer& p : x11::queryPointers(queries_)) {
-            if (p.xtest && !xtest) continue;
-            mice.push_back({p.id, p.name + "#" + std::to_string(p.id), p.name});
+        for (size_t i = 0; i < pointers.size(); ++i) {
+            hub::SourceInfo info{pointers[i].id, keys[i], pointers[i].name};
+            info.productName = pointers[i].name;
+            info.vendorId = properties[i].vendorId;
+            info.productId = properties[i].productId;
+            info.absolute = pointers[i].x.absolute;
+            mice.push_back(std::move(info));
         }
         return mice;
     }
@@ -243,6 +257,8 @@ private:
             }
         }
         if (holdAffected) applyHold();
+        // After the batch: the library counts the mice again at once, and asks this shell.
+        if (std::exchange(hierarchyChanged_, false)) hub_->devicesChanged();
     }
 
     // True when the event removed a device.
@@ -282,6 +298,7 @@ private:
                     removed = true;
                 }
                 tracksStale_ = true;
+                hierarchyChanged_ = true;
                 return removed;
             }
             default:
@@ -377,6 +394,8 @@ private:
     // The thread's.
     std::unordered_map<uint16_t, x11::Track> tracks_;
     bool tracksStale_ = false;
+    bool hierarchyChanged_ = false;  // the thread's own
+    x11::PropertyAtoms atoms_;       // set once, before the shell is handed on
     std::set<uint16_t> grabbed_;
     std::set<uint16_t> refused_;  // wanted, not grabbed
     WindowHandle boundWindow_ = 0;

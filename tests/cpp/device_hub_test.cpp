@@ -229,6 +229,37 @@ TEST_F(HubTest, ADeviceGoneIsReadToItsEndThenLost) {
     EXPECT_EQ(read(d), "0x8007001E");
 }
 
+// As DirectInput: an unplug signals a device object that is acquired, so that its reader finds
+// out, and nothing that is not.
+TEST_F(HubTest, AGoneDeviceIsSignalledOnlyWhenAcquired) {
+    struct Case {
+        const char* name;
+        bool acquired;
+        int sets;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"acquired", true, 1, "0x8007001E"},
+        {"unacquired", false, 0, "0x8007001E"},
+    };
+    hub::SourceId id = 1;
+    for (const Case& c : cases) {
+        attach({id});
+        enumerate();
+        CountedEvent* e = nullptr;
+        InputDevice* d = openMouse(id, &e);
+        ASSERT_NE(d, nullptr) << c.name;
+        if (!c.acquired) {
+            ASSERT_EQ(di.unacquire(d), di::kOk) << c.name;
+        }
+        const int sets = e->sets;
+        { hub::Hub::Batch(hub()).removed(id); }
+        EXPECT_EQ(e->sets - sets, c.sets) << c.name;
+        EXPECT_EQ(read(d), c.read) << c.name;
+        ++id;
+    }
+}
+
 TEST_F(HubTest, AMouseUnpluggedWithAButtonDownLetsTheSystemMouseGoOfIt) {
     attach({1, 2});
     enumerate();

@@ -170,16 +170,21 @@ struct SetupCase {
     const char* name;
     WindowHandle window;
     bool foreground;
+    HResult firstAcquire;  // injected for the first mouse's Acquire; kOk: none
     int32_t slotCount;
     const char* output;
 };
 
+// A mouse refused only because another window is in front is set up and acquired at the focus
+// regain; any other refusal of Acquire ends the enumeration.
 const SetupCase kSetupCases[] = {
-    {"top-level window in the foreground", kWindow, true, 3, ""},
-    {"child window: every mouse skipped", kChild, true, 0,
+    {"top-level window in the foreground", kWindow, true, di::kOk, 3, ""},
+    {"child window: every mouse skipped", kChild, true, di::kOk, 0,
      "Error when setting cooperative level\nError when setting cooperative level\n"
      "Error when setting cooperative level\n"},
-    {"the window in the background: the first Acquire stops", kWindow, false, 0,
+    {"the window in the background: every mouse set up, none acquired", kWindow, false, di::kOk, 3, ""},
+    {"another application has priority for the first mouse", kWindow, true, di::kOtherAppHasPrio, 3, ""},
+    {"the first Acquire fails otherwise: the enumeration stops", kWindow, true, kEFail, 0,
      "Could not acquire mouse\n"},
 };
 
@@ -188,6 +193,7 @@ class ForegroundSetup : public InputFixture, public ::testing::WithParamInterfac
 TEST_P(ForegroundSetup, ConfiguresOnlyWhatDirectInputAccepts) {
     const SetupCase& c = GetParam();
     for (int i = 0; i < 3; ++i) sim::plugIn();
+    if (c.firstAcquire != di::kOk) sim::fail(0, "Acquire", c.firstAcquire, 1);
     sim::setForeground(c.foreground);
     state.boundWindow = c.window;
     ::testing::internal::CaptureStdout();
@@ -202,6 +208,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForegroundSetup, ::testing::ValuesIn(kSetupCases
                          });
 
 using ForegroundPump = InputFixture;
+
+// init while another window is in front: every mouse is there, none reads, and the focus regain
+// brings every one.
+TEST_F(ForegroundPump, MiceSetUpBehindAnotherWindowComeWithTheFocusRegain) {
+    for (int i = 0; i < 3; ++i) plugged = sim::plugIn() + 1;
+    sim::setForeground(false);
+    state.boundWindow = kWindow;
+    firstEnumeration(state);
+    ASSERT_EQ(slotCount(), 3);
+    MouseState s{};
+    EXPECT_EQ(state.di.getDeviceState(state.devices[1], kMouseStateSize, &s), di::kNotAcquired);
+    startPump();
+    sim::move(1, 4, 0, 0);
+    idle();
+    EXPECT_TRUE(sink.take().empty());
+    sim::setForeground(true);
+    gainedFocus(state);
+    sim::move(1, 4, 0, 0);
+    sim::move(2, 0, 1, 0);
+    idle();
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_MOVED, 0, 4, 0, 0, 0, 0),
+                                  event(MOUSE_MOVED, 0, 0, 1, 0, 0, 1)}));
+}
 
 // Focus lost: the pump is woken, reads "not acquired", fails to re-acquire and delivers nothing,
 // also for motion in the background. Focus back and the focus regain: events again.

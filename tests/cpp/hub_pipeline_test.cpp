@@ -1,5 +1,7 @@
 // The device layer over the hub, as over DirectInput: the same setup, poll, re-acquisition, rescan
 // and focus regain turn a hub's reports into the library's events.
+#include <algorithm>
+
 #include "hub_fixture.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
@@ -40,6 +42,35 @@ protected:
             pollAllMice(state, sink);
         }
         return sink.events;
+    }
+
+    // Wakes as the real pump does: only for a set event, which the wait clears, the mice's in
+    // slot order before the library's own wake event; a wake by slot 0 reads nothing.
+    void runWakes() {
+        for (int round = 0; round < 1000; ++round) {
+            const int32_t count = state.model.slotCount;
+            uint32_t r = kWaitFailed;
+            for (int32_t i = 0; i < count && r == kWaitFailed; ++i) {
+                if (state.events[i] != nullptr && counted(state.events[i]).set.exchange(false)) r = i;
+            }
+            if (r == kWaitFailed && state.wakeEvent != nullptr && counted(state.wakeEvent).set.exchange(false)) {
+                r = static_cast<uint32_t>(count);
+            }
+            if (r == kWaitFailed) return;
+            pumpWake(state, sink, r, count);
+        }
+        ADD_FAILURE() << "the pump never came to rest";
+    }
+
+    void unplug(hub::SourceId id) {
+        {
+            std::lock_guard<std::mutex> lock(shell.m);
+            auto& mice = shell.mice;
+            mice.erase(std::remove_if(mice.begin(), mice.end(),
+                                      [id](const hub::SourceInfo& m) { return m.id == id; }),
+                       mice.end());
+        }
+        hub::Hub::Batch(*shell.hub).removed(id);
     }
 
     DirectInput8 ops{};
@@ -119,12 +150,103 @@ TEST_F(HubPipeline, SetupRefusesAChildWindowAsDirectInputDoes) {
     EXPECT_EQ(state.model.slotCount, 0);
 }
 
-TEST_F(HubPipeline, SetupWithTheWindowBehindAnotherStopsAtTheFirstMouse) {
+TEST_F(HubPipeline, SetupWithTheWindowBehindAnotherCountsEveryMouseForTheRegain) {
     attach({10, 20});
     shell.foreground = 0x999;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(init(), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not acquire mouse\n");
+    EXPECT_EQ(init(), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(shell.hub->hold().anyAcquired);
+    feed({{10, motion(1, 0)}, {20, motion(0, 1)}});
+    EXPECT_EQ(poll(), Events{});
+    shell.foreground = kFrame;
+    gainedFocus(state);
+    feed({{10, motion(1, 0)}, {20, motion(0, 1)}});
+    EXPECT_EQ(poll(), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, 0}, {MOUSE_MOVED, 0, 0, 1, 0, 0, 1}}));
+}
+
+// Mice plugged in or out while the window is behind another: every mouse left is set up (none can
+// be acquired then), counted and announced, and the focus regain brings every one back.
+struct BackgroundCase {
+    const char* name;
+    std::vector<hub::SourceId> before;
+    hub::SourceId unplugged;  // 0: none
+    hub::SourceId pluggedIn;  // 0: none
+    std::vector<hub::SourceId> after;  // the sources of Java mice 0, 1, ... after it
+    int added;
+    int removed;
+};
+
+const BackgroundCase kBackgroundCases[] = {
+    {"one of three unplugged", {10, 20, 30}, 20, 0, {10, 30}, 0, 1},
+    {"one plugged in beside two", {10, 20}, 0, 40, {10, 20, 40}, 1, 0},
+    {"the first mouse beside the system mouse", {}, 0, 10, {10}, 1, 0},
+};
+
+class HubBackground : public HubPipeline, public ::testing::WithParamInterface<BackgroundCase> {};
+
+TEST_P(HubBackground, HotPlugBehindAnotherWindowLosesNoMouse) {
+    {
+        const BackgroundCase& c = GetParam();
+        SCOPED_TRACE(c.name);
+        for (hub::SourceId id : c.before) attach({id});
+        ASSERT_EQ(init(), static_cast<int32_t>(c.before.size()));
+        shell.foreground = 0x999;
+        { hub::Hub::Batch(*shell.hub).foregroundLost(); }
+        runWakes();
+        std::vector<int> setsBefore;
+        for (int slot = 1; slot < state.model.slotCount; ++slot) setsBefore.push_back(counted(state.events[slot]).sets);
+        ::testing::internal::CaptureStdout();
+        if (c.unplugged != 0) unplug(c.unplugged);
+        if (c.pluggedIn != 0) attach({c.pluggedIn});
+        for (int slot = 1; slot < static_cast<int>(setsBefore.size()) + 1; ++slot) {
+            EXPECT_EQ(counted(state.events[slot]).sets, setsBefore[slot - 1])
+                << "a device that is not acquired is signalled by nothing, slot " << slot;
+        }
+        shell.hub->devicesChanged();  // the shell's notice
+        runWakes();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("Could not acquire mouse"), std::string::npos) << out;
+        EXPECT_EQ(sink.added, c.added);
+        EXPECT_EQ(sink.removed, c.removed);
+        EXPECT_EQ(state.model.slotCount, static_cast<int32_t>(c.after.size()) + 1);
+        shell.foreground = kFrame;
+        gainedFocus(state);
+        sink.events.clear();
+        for (hub::SourceId id : c.after) feed({{id, motion(1, 0)}});
+        runWakes();
+        Events expected;
+        for (int32_t m = 0; m < static_cast<int32_t>(c.after.size()); ++m) {
+            expected.push_back({MOUSE_MOVED, 0, 1, 0, 0, 0, m});
+        }
+        EXPECT_EQ(sink.events, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HubBackground, ::testing::ValuesIn(kBackgroundCases),
+                         [](const ::testing::TestParamInfo<BackgroundCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+// A notice makes the next wake rescan, due or not, also when no mouse moves; without one the
+// interval rules as before.
+TEST_F(HubPipeline, ANoticeOfChangedDevicesRescansAtOnceWithoutMotion) {
+    attach({10, 20});
+    ASSERT_EQ(init(), 2);
+    attach({30});
+    runWakes();
+    EXPECT_EQ(sink.added, 0) << "no notice, no motion: nothing yet";
+    ::testing::internal::CaptureStdout();
+    shell.hub->devicesChanged();
+    runWakes();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hwnd is 256\nhwnd is 256\nhwnd is 256\n");
+    EXPECT_EQ(sink.added, 1);
+    EXPECT_EQ(state.model.slotCount, 4);
+    EXPECT_FALSE(state.devicesChanged.load());
+    shell.hub->devicesChanged();  // a notice that changes nothing costs one count
+    runWakes();
+    EXPECT_EQ(sink.added, 1);
+    EXPECT_EQ(sink.removed, 0);
 }
 
 }  // namespace

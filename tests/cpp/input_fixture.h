@@ -96,6 +96,7 @@ public:
     }
     void addDevice() override { note("addDevice"); }
     void removeDevice() override { note("removeDevice"); }
+    void devicesChanged() override { note("devicesChanged"); }
 
     std::vector<std::string> take() {
         std::lock_guard<std::mutex> lock(m_);

@@ -142,6 +142,11 @@ jmethodID JNICALL getMethodId(JNIEnv*, jclass, const char* name, const char* sig
         java.pending = true;  // NoSuchMethodError
         return nullptr;
     }
+    // A host class written to the contract has none of the library's own callbacks.
+    if (std::strcmp(name, "mouseDevicesChanged") == 0) {
+        java.pending = true;
+        return nullptr;
+    }
     return reinterpret_cast<jmethodID>(java.lookups.size());
 }
 void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
@@ -339,7 +344,9 @@ TEST_F(Natives, ACallbackThatAlwaysThrowsIsClearedAndTheEventsGoOn) {
     }
     Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
     pump.join();
-    EXPECT_EQ(java.lookups, (Calls{"generateMouseEvent(IIIIIII)V", "addDevice()V", "removeDevice()V"}));
+    // The optional callback of the library's own Java API is looked for, silently, and not found.
+    EXPECT_EQ(java.lookups, (Calls{"generateMouseEvent(IIIIIII)V", "addDevice()V", "removeDevice()V",
+                                   "mouseDevicesChanged()V"}));
     EXPECT_EQ(java.liveLocalRefs, 0);
     EXPECT_GE(java.events, 1);
     EXPECT_EQ(java.describes, 1);

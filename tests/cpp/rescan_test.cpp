@@ -106,6 +106,98 @@ TEST_F(Rescan, AnUnchangedCountChangesNothing) {
     EXPECT_EQ(sim::calls(1, "CreateDevice"), 1);
 }
 
+// A rescan that runs while the window is behind another (here at the wake of the focus loss, when
+// it is due) sets up every mouse, none acquired, and announces the change; the focus regain brings
+// every remaining mouse back.
+struct BackgroundCase {
+    const char* name;
+    bool unplug;  // else plug one in
+    int32_t slotCount;
+    Calls announced;
+    std::vector<int> movers;  // sim mice of Java mice 0, 1, ... afterwards
+};
+
+const BackgroundCase kBackgroundCases[] = {
+    {"one of three Java mice unplugged", true, 3, {"removeDevice"}, {1, 3}},
+    {"a fourth plugged in", false, 5, {"addDevice"}, {1, 2, 3, 4}},
+};
+
+class RescanBehind : public Rescan, public ::testing::WithParamInterface<BackgroundCase> {};
+
+TEST_P(RescanBehind, HotPlugBehindAnotherWindowLosesNoMouse) {
+    const BackgroundCase& c = GetParam();
+    ASSERT_EQ(init(4), 3);
+    startPump();
+    if (c.unplug) {
+        sim::unplug(2);
+    } else {
+        sim::plugIn();
+    }
+    sim::advanceClock(rescanIntervalMs + 1);
+    ::testing::internal::CaptureStdout();
+    sim::setForeground(false);
+    idle();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Could not acquire mouse"), std::string::npos) << c.name;
+    EXPECT_EQ(sink.take(), c.announced) << c.name;
+    EXPECT_EQ(slotCount(), c.slotCount) << c.name;
+    sim::setForeground(true);
+    gainedFocus(state);
+    Calls expected;
+    for (size_t m = 0; m < c.movers.size(); ++m) {
+        sim::move(c.movers[m], 0, 2, 0);
+        idle();
+        expected.push_back(event(MOUSE_MOVED, 0, 0, 2, 0, 0, static_cast<int32_t>(m)));
+    }
+    EXPECT_EQ(sink.take(), expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RescanBehind, ::testing::ValuesIn(kBackgroundCases),
+                         [](const ::testing::TestParamInfo<BackgroundCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+// A host that follows mice by identity: whoever stays attached through a rebuild keeps position,
+// box and held buttons, wherever the new enumeration puts it, and a swap of one mouse for another
+// is a change too.
+TEST_F(Rescan, KeptMiceGoOnWhereTheyWereThroughARebuild) {
+    state.keepMice = true;
+    ASSERT_EQ(init(4), 3);  // simulated mice 1, 2, 3 are Java mice 0, 1, 2
+    startPump();
+    sim::move(1, 5, 0, 0);
+    sim::move(3, 0, 7, 0);
+    idle();
+    setMotionConstraint(state.model, 2, ConstraintBox{-10, 10, -10, 10, 0, 0});
+    sim::setButtons(3, 1);
+    idle();
+    sink.take();
+    sim::unplug(2);
+    ::testing::internal::CaptureStdout();
+    duePoll(1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_MOVED, 0, 6, 0, 0, 0, 0), "removeDevice", "devicesChanged"}));
+    sim::move(3, 0, 20, 0);
+    idle();
+    sim::setButtons(3, 0);
+    idle();
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_DRAGGED, PRIMARY_BUTTON, 0, 10, 0, 0, 1),
+                                  event(MOUSE_RELEASED, PRIMARY_BUTTON, 0, 10, 0, 0, 1)}))
+        << "Java mouse 1 now: still held, still in its box, no second press";
+
+    const int swapped = sim::plugIn();
+    sim::unplug(3);
+    ::testing::internal::CaptureStdout();
+    duePoll(1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sink.take(), (Calls{event(MOUSE_MOVED, 0, 7, 0, 0, 0, 0), "devicesChanged"}))
+        << "the same count, another mouse";
+    sim::move(swapped, 1, 1, 0);
+    idle();
+    EXPECT_EQ(sink.take(), Calls{event(MOUSE_MOVED, 0, 1, 1, 0, 0, 1)}) << "the new mouse starts at 0";
+    duePoll(1);
+    EXPECT_EQ(sink.take(), Calls{event(MOUSE_MOVED, 0, 8, 0, 0, 0, 0)}) << "nothing changed: no rebuild";
+}
+
 // With more mice attached than the tables hold, the count that can be configured is what counts:
 // the slots are not rebuilt at every rescan.
 TEST_F(Rescan, MiceBeyondTheTablesAreNoChange) {

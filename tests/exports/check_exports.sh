@@ -30,6 +30,8 @@ unsetMotionConstraint__ 8
 unsetMotionConstraint__I 12
 setClickCountTimeSpan 16
 getClickCountTimeSpan 8
+getMouseIdentity 20
+followMice 8
 TABLE
 }
 # The natives of the Java API's own classes beside it: class, method, bytes of arguments on x86.

@@ -16,6 +16,10 @@ HANDLE WINAPI createEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL init
                            LPCSTR name) {
     const HANDLE h = CreateEventA(sa, manualReset, initialState, name);
     std::lock_guard<std::mutex> lock(m);
+    // A handle value that comes again is a new object: the closes of the one before were its own
+    // (a file the library opened and closed, say).
+    auto& closed = record.handlesClosed;
+    closed.erase(std::remove(closed.begin(), closed.end(), h), closed.end());
     if (sa == nullptr && !manualReset && !initialState && name == nullptr) {
         record.autoResetEventsCreated.push_back(h);
     } else {

@@ -27,7 +27,7 @@ struct Observed {
     std::vector<HANDLE> autoResetEventsCreated;  // CreateEventA(NULL, FALSE, FALSE, NULL)
     int otherEventsCreated = 0;
     std::vector<HANDLE> eventsSet;
-    std::vector<HANDLE> handlesClosed;
+    std::vector<HANDLE> handlesClosed;  // since each handle value was last made an event
     std::vector<WaitCall> waits;
     std::vector<ParentQuery> parents;
 

@@ -175,7 +175,7 @@ jint Scenario::javaMice() const {
     return input != nullptr && std::string(input) == "rawinput" ? 1 : 0;
 }
 
-bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice) {
+bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice, bool acquiredNow) {
     component.hwnd = componentWindow;
     jni.addComponent(reinterpret_cast<jobject>(&component));
     const jint mice = natives.init(jni.env(), jni.source(), reinterpret_cast<jobject>(&component));
@@ -193,13 +193,14 @@ bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice) {
     check(o.parents.size() == 1 && o.parents[0].window == componentWindow &&
               o.parents[0].parent == parent,
           "GetParent was not asked once, for the component's window, naming the window to bind");
-    if (expectedMice < 0) {
+    if (expectedMice < 0 || !acquiredNow) {
         // Nothing acquired: nothing confines the cursor. Its position proves nothing here: Wine
         // moves it to where the display's pointer is when windows come and go.
         pumpFor(300);
         const RECT c = clipRect();
-        check(sameRect(c, screenRect()), "a mouse is acquired although init answered -1: the "
+        check(sameRect(c, screenRect()), "a mouse is acquired although none can be: the "
               "cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top, c.right, c.bottom);
+        if (expectedMice >= 0) slots_ = expectedMice + 1;
         return mice == expectedMice;
     }
     // One notification event per slot.
@@ -262,15 +263,20 @@ bool Scenario::startPump() {
     for (const MethodLookup& l : jni.lookups()) {
         if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
     }
-    const char* const expected[][2] = {
-        {"generateMouseEvent", "(IIIIIII)V"}, {"addDevice", "()V"}, {"removeDevice", "()V"}};
-    check(lookups.size() == 3, "%u callbacks looked up, not 3",
+    // The contract's three, then the library's own optional one, which a host class written to
+    // the contract does not have.
+    const char* const expected[][2] = {{"generateMouseEvent", "(IIIIIII)V"},
+                                       {"addDevice", "()V"},
+                                       {"removeDevice", "()V"},
+                                       {"mouseDevicesChanged", "()V"}};
+    check(lookups.size() == 4, "%u callbacks looked up, not 4",
           static_cast<unsigned>(lookups.size()));
-    for (size_t i = 0; i < lookups.size() && i < 3; ++i) {
+    for (size_t i = 0; i < lookups.size() && i < 4; ++i) {
         check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
               "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
               lookups[i].signature.c_str());
     }
+    check(lookups.size() < 4 || !lookups[3].found, "the host class has the optional callback");
     check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());
     return true;
 }

@@ -50,7 +50,8 @@ public:
     // answer mice: -1 when no mouse is set up; else 0 when Wine's one mouse takes slot 0, as
     // with DirectInput, or 1 with Raw Input, where the system mouse takes slot 0 and Wine's mouse
     // is Java mouse 0.
-    bool init(HWND component, HWND bound, jint mice);
+    // acquired: whether the mice can be had now, as they cannot while another window is in front.
+    bool init(HWND component, HWND bound, jint mice, bool acquired = true);
     // Wine's one mouse set up in the input system chosen.
     bool init(HWND component, HWND bound) { return init(component, bound, javaMice()); }
     // How many mice Java sees of Wine's one mouse with the input system chosen.

@@ -142,11 +142,12 @@ int nestedComponent(const Context& c) {
 }
 
 // Another window in front during init: an exclusive foreground mouse is not acquired.
+// Every mouse is set up and counted, though none can be acquired yet, and nothing is said.
 int anotherWindowInFront(const Context& c) {
     Scenario s(c);
     if (s.start()) {
         s.check(activate(s.frames.other), "the other frame does not take the focus");
-        s.init(s.frames.component, s.frames.frame, -1);
+        s.init(s.frames.component, s.frames.frame, s.javaMice(), false);
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -160,7 +161,7 @@ int ownedDialogInFront(const Context& c) {
     if (s.start()) {
         ShowWindow(s.frames.dialog, SW_SHOW);
         s.check(activate(s.frames.dialog), "the dialog does not take the focus");
-        s.init(s.frames.dialog, s.frames.frame, -1);
+        s.init(s.frames.dialog, s.frames.frame, s.javaMice(), false);
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -249,8 +250,8 @@ const ScenarioCase kScenarios[] = {
      {kRuntime, 0, true, "mice"}},
     // The windows that AWT makes.
     {"NestedComponent", nestedComponent, "Error when setting cooperative level\n", {}},
-    {"AnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", {}},
-    {"OwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", {}},
+    {"AnotherWindowInFront", anotherWindowInFront, "", {}},
+    {"OwnedDialogInFront", ownedDialogInFront, "", {}},
     {"OwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", {}},
     // The same with Raw Input, where the system mouse takes slot 0 and Wine's mouse slot 1.
     {"RawInputTopLevelComponent", topLevelComponent, "", kRawInput},
@@ -261,8 +262,8 @@ const ScenarioCase kScenarios[] = {
     {"RawInputExitWithPumpWaiting", exitWithPumpWaiting, "", kRawInput},
     {"RawInputNestedComponent", nestedComponent,
      "Error when setting cooperative level\nError when setting cooperative level\n", kRawInput},
-    {"RawInputAnotherWindowInFront", anotherWindowInFront, "Could not acquire mouse\n", kRawInput},
-    {"RawInputOwnedDialogInFront", ownedDialogInFront, "Could not acquire mouse\n", kRawInput},
+    {"RawInputAnotherWindowInFront", anotherWindowInFront, "", kRawInput},
+    {"RawInputOwnedDialogInFront", ownedDialogInFront, "", kRawInput},
     {"RawInputOwnedDialogBehindItsOwner", ownedDialogBehindItsOwner, "", kRawInput},
 };
 const size_t kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];

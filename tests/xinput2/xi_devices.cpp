@@ -52,6 +52,19 @@ std::vector<Slave> slavePointers() {
     return out;
 }
 
+int deviceNamed(const std::string& name) {
+    int n = 0;
+    XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &n);
+    int id = -1;
+    for (int i = 0; i < n; ++i) {
+        if ((info[i].use == XISlavePointer || info[i].use == XIFloatingSlave) && name == info[i].name) {
+            id = info[i].deviceid;
+        }
+    }
+    XIFreeDeviceInfo(info);
+    return id;
+}
+
 int masterNamed(const std::string& name) {
     int n = 0;
     XIDeviceInfo* info = XIQueryDevice(display, XIAllMasterDevices, &n);
@@ -106,11 +119,10 @@ std::string run(const std::string& line) {
         if (!accepted([&] { XIChangeHierarchy(display, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1); }))
             return "error XIAddMaster failed";
         const int master = masterNamed(name);
-        for (const Slave& s : slavePointers()) {
-            if (s.attachment == master && s.name == name + " XTEST pointer") {
-                return "ok " + std::to_string(master) + " " + std::to_string(s.id);
-            }
-        }
+        // By its name alone: a library told of the new device at once may have grabbed it
+        // already, which floats it off its master while the grab lasts.
+        const int slave = deviceNamed(name + " XTEST pointer");
+        if (slave >= 0) return "ok " + std::to_string(master) + " " + std::to_string(slave);
         return "error no XTEST slave for " + name;
     }
     if (cmd == "remove") {

@@ -33,6 +33,7 @@ public final class MultiMouseEvent {
     private final int z;
     private final int clickCount;
     private final int mouse;
+    private final MouseDevice device;
 
     /**
      * An event with the values the library reports.
@@ -46,6 +47,23 @@ public final class MultiMouseEvent {
      * @param mouse the index of the mouse
      */
     public MultiMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
+        this(kind, buttons, x, y, z, clickCount, mouse, null);
+    }
+
+    /**
+     * An event with the values the library reports, of a mouse that the source knows.
+     *
+     * @param kind one of {@link #MOUSE_MOVED} .. {@link #MOUSE_PRESSED}
+     * @param buttons button bits, see {@link #getButtons()}
+     * @param x horizontal position after the event
+     * @param y vertical position after the event
+     * @param z wheel position after the event
+     * @param clickCount the click count of a click, else 0
+     * @param mouse the index of the mouse
+     * @param device the mouse, or null if not known
+     */
+    public MultiMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse, MouseDevice device) {
+        this.device = device;
         this.kind = kind;
         this.buttons = buttons;
         this.x = x;
@@ -117,6 +135,16 @@ public final class MultiMouseEvent {
      */
     public int getMouse() {
         return mouse;
+    }
+
+    /**
+     * Which mouse, as the object that stays the same while the mouse stays attached (its index
+     * may change when other mice come or go; {@link #getMouse()} is the index at this event).
+     *
+     * @return the mouse, or null for an event made without one
+     */
+    public MouseDevice getDevice() {
+        return device;
     }
 
     /**

@@ -4,17 +4,12 @@ import java.awt.Component;
 import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
 import java.awt.HeadlessException;
-import java.awt.SecondaryLoop;
-import java.awt.Toolkit;
 import java.awt.Window;
 import java.awt.event.WindowEvent;
 import java.awt.event.WindowFocusListener;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
-import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicReference;
 
 /**
@@ -73,31 +68,25 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public static final String PUMP_THREAD_NAME = "tarnix pump";
 
     private static final long CLOSE_WAIT_MS = 2000;
+    // The slots of the native library, the system mouse's among them.
+    private static final int MAX_MICE = 24;
 
     private static final Object PROCESS_LOCK = new Object();
     private static boolean started;
     private static TarnixMultiMouseEventSource openSource;
 
-    private final CopyOnWriteArrayList<Registration<MultiMouseListener>> mouseListeners = new CopyOnWriteArrayList<>();
-    private final CopyOnWriteArrayList<Registration<MouseDeviceListener>> deviceListeners = new CopyOnWriteArrayList<>();
-    private volatile int mouseCount;
+    private final ListenerDelivery delivery = new ListenerDelivery(CLOSE_WAIT_MS, this::close);
+    private final DeviceRegistry registry = new DeviceRegistry();
 
     // Held across each native call but the pump's, so that none follows terminate and init runs
     // once; it also guards the focus state and the box for all mice.
     private final Object nativeLock = new Object();
     private boolean initialised;
+    // Set before the pump starts, read on it: the natives keep mice through changes and say which.
+    private volatile boolean followsMice;
     private boolean lostFocusSinceInit;
     private MotionConstraint allMiceBox;
     private long clickSpanAtClose;
-
-    // Guards closed and the record of the threads that are inside a listener or inside close, so
-    // that close returns only when no listener runs elsewhere, and no listener starts after it.
-    private final Object gate = new Object();
-    private volatile boolean closed;
-    // Listeners run on two threads only: the pump, and the event dispatch thread.
-    private final ListenerCalls onPump = new ListenerCalls();
-    private final ListenerCalls onEventDispatchThread = new ListenerCalls();
-    private final List<Thread> closing = new ArrayList<>();
 
     private final Window window;
     private final WindowFocusListener focusWatch;
@@ -284,11 +273,13 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     + " could not be had from the AWT native interface, so no mouse can be bound to it");
         }
         initialised = true;
+        followMice();
+        followsMice = true;
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
-        int mice = Math.max(0, found);
-        if (!announce) mouseCount = mice;
-        int toAnnounce = announce ? mice : 0;
+        DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
+        if (!announce) registry.setMouseCount(first.added.size());
+        DeviceRegistry.Change toAnnounce = announce ? first : null;
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
         pump = t;
@@ -296,14 +287,14 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         t.start();
     }
 
-    private void runPump(int toAnnounce) {
-        for (int i = 0; i < toAnnounce; i++) addDevice();
-        if (!closed) getEvents();
+    private void runPump(DeviceRegistry.Change toAnnounce) {
+        if (toAnnounce != null) announce(toAnnounce);
+        if (!delivery.closed()) getEvents();
     }
 
     private void focusGained() {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             if (!initialised) {
                 try {
                     setUp(true);
@@ -323,9 +314,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // The source could not start: it ends without terminating the library, which binds no window
     // then, so that a source for another window may still be opened.
     private void abandon() {
-        synchronized (gate) {
-            closed = true;
-        }
+        delivery.markClosed();
         window.removeWindowFocusListener(focusWatch);
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
@@ -392,7 +381,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void addMultiMouseListener(MultiMouseListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
         requireOpen();
-        if (listener != null) mouseListeners.add(new Registration<>(listener, delivery));
+        ListenerDelivery.add(this.delivery.mouseListeners, listener, delivery);
     }
 
     /**
@@ -402,7 +391,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMultiMouseListener(MultiMouseListener listener) {
-        remove(mouseListeners, listener);
+        ListenerDelivery.remove(delivery.mouseListeners, listener);
     }
 
     /**
@@ -426,17 +415,17 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void addMouseDeviceListener(MouseDeviceListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
         requireOpen();
-        if (listener != null) deviceListeners.add(new Registration<>(listener, delivery));
+        ListenerDelivery.add(this.delivery.deviceListeners, listener, delivery);
     }
 
     // A listener added to a closed source would never be called: that is the caller's mistake.
     private void requireOpen() {
-        if (closed) throw new IllegalStateException("the source has been closed: open a new one to add listeners");
+        if (closed()) throw new IllegalStateException("the source has been closed: open a new one to add listeners");
     }
 
     // Mouse indices are the ones the listeners have heard of: 0 .. getMouseCount() - 1.
     private void checkMouse(int mouse) {
-        int count = mouseCount;
+        int count = registry.mouseCount();
         if (mouse < 0 || mouse >= count) {
             throw new IndexOutOfBoundsException("mouse " + mouse + " out of range 0 .. " + (count - 1)
                     + " (the source has " + count + (count == 1 ? " mouse)" : " mice)"));
@@ -450,25 +439,31 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMouseDeviceListener(MouseDeviceListener listener) {
-        remove(deviceListeners, listener);
-    }
-
-    private static <L> void remove(CopyOnWriteArrayList<Registration<L>> list, L listener) {
-        for (Registration<L> r : list) {
-            if (r.listener == listener && list.remove(r)) return;
-        }
+        ListenerDelivery.remove(delivery.deviceListeners, listener);
     }
 
     /**
      * The number of mice that can be told apart now, indexed 0 .. count - 1. The library reserves
      * the first mouse it finds (on Windows the system's combined mouse), so this is one less than
      * the mice attached, and never below 0. It is 0 until the mice are set up, when the window
-     * first has the focus (see the class description), and 0 again after {@link #close()}.
+     * first has the focus (see the class description), and 0 again after {@link #close()}. Inside a
+     * {@link MouseDeviceListener} call it answers the count of that step, which grows with each
+     * mouse added.
      *
      * @return the mouse count as of the last mouse plugged in or out
      */
     public int getMouseCount() {
-        return closed ? 0 : mouseCount;
+        return closed() ? 0 : registry.mouseCount();
+    }
+
+    /**
+     * The mice that can be told apart now, in the order of their indices: element i is the mouse
+     * of index i. A mouse keeps its object while it stays attached.
+     *
+     * @return an unmodifiable snapshot; empty until the mice are set up and after {@link #close()}
+     */
+    public List<MouseDevice> getMice() {
+        return registry.mice();
     }
 
     /**
@@ -484,7 +479,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void setMouseLocation(int mouse, int x, int y, int z) {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             checkMouse(mouse);
             setLocation(mouse, x, y, z);
         }
@@ -492,11 +487,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     /**
      * Holds every mouse inside a box, from its next sample on, until
-     * {@link #clearMotionConstraint()}. When mice are plugged in or out the library sets every
-     * mouse up again: all positions start again at (0, 0, 0), the boxes of single mice are gone,
-     * and the indices follow the new enumeration order; this box is then applied again to every
-     * mouse, on the pump thread before the next event, so that "every mouse inside the window"
-     * holds across such changes. After {@link #close()} this does nothing.
+     * {@link #clearMotionConstraint()}. When mice are plugged in or out, a mouse that stays
+     * keeps its position and box (this one, or its own set later), and a mouse that comes gets
+     * this box, on the pump thread before its first event, so that "every mouse inside the
+     * window" holds across such changes. After {@link #close()} this does nothing.
      *
      * @param box the box
      * @throws NullPointerException if {@code box} is null
@@ -504,16 +498,16 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void setMotionConstraint(MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             allMiceBox = box;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
     }
 
     /**
-     * Holds one mouse inside a box, from its next sample on, until the mice are plugged in or out
-     * (see {@link #setMotionConstraint(MotionConstraint)}). After {@link #close()} this does
-     * nothing.
+     * Holds one mouse inside a box, from its next sample on, until it is cleared or the mouse
+     * is unplugged; the box stays with the mouse when its index changes (see
+     * {@link #setMotionConstraint(MotionConstraint)}). After {@link #close()} this does nothing.
      *
      * @param mouse the index of the mouse
      * @param box the box
@@ -524,7 +518,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void setMotionConstraint(int mouse, MotionConstraint box) {
         Objects.requireNonNull(box, "box");
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             checkMouse(mouse);
             setMotionConstraint(mouse, box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
@@ -536,7 +530,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void clearMotionConstraint() {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             allMiceBox = null;
             unsetMotionConstraint();
         }
@@ -551,7 +545,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public void clearMotionConstraint(int mouse) {
         synchronized (nativeLock) {
-            if (closed) return;
+            if (closed()) return;
             checkMouse(mouse);
             unsetMotionConstraint(mouse);
         }
@@ -570,7 +564,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
         }
         synchronized (nativeLock) {
-            if (!closed) setClickCountTimeSpan(millis);
+            if (!closed()) setClickCountTimeSpan(millis);
         }
     }
 
@@ -581,7 +575,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     public long getClickSpan() {
         synchronized (nativeLock) {
-            return closed ? clickSpanAtClose : getClickCountTimeSpan();
+            return closed() ? clickSpanAtClose : getClickCountTimeSpan();
         }
     }
 
@@ -600,99 +594,21 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void close() {
         boolean first = false;
         synchronized (nativeLock) {
-            if (!closed) {
+            if (!closed()) {
                 first = true;
                 clickSpanAtClose = getClickCountTimeSpan();
-                synchronized (gate) {
-                    closed = true;
-                }
+                delivery.markClosed();
                 terminate();
             }
         }
         if (first) {
+            registry.clear();
             if (window != null) window.removeWindowFocusListener(focusWatch);
             synchronized (PROCESS_LOCK) {
                 if (openSource == this) openSource = null;
             }
         }
-        awaitListenersAndPump();
-    }
-
-    private void awaitListenersAndPump() {
-        Thread self = Thread.currentThread();
-        synchronized (gate) {
-            closing.add(self);
-            // A closer waiting for this thread's listener need wait no more: this thread is closing.
-            gate.notifyAll();
-        }
-        try {
-            if (EventQueue.isDispatchThread()) {
-                SecondaryLoop loop = Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
-                Thread waiter = new Thread(() -> {
-                    try {
-                        awaitOthers(self);
-                    } finally {
-                        // Run by the loop itself, so never before it was entered.
-                        EventQueue.invokeLater(loop::exit);
-                    }
-                }, "tarnix close");
-                waiter.setDaemon(true);
-                waiter.start();
-                loop.enter();
-            } else {
-                awaitOthers(self);
-            }
-        } finally {
-            synchronized (gate) {
-                closing.remove(self);
-                gate.notifyAll();
-            }
-        }
-    }
-
-    private void awaitOthers(Thread closer) {
-        boolean interrupted = false;
-        synchronized (gate) {
-            while (listenerRunsElsewhere(closer)) {
-                try {
-                    gate.wait();
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-        }
-        Thread p = pump;
-        boolean pumpCloses;
-        synchronized (gate) {
-            pumpCloses = closing.contains(p);
-        }
-        if (p != null && p != closer && !pumpCloses) {
-            long deadline = System.nanoTime() + CLOSE_WAIT_MS * 1_000_000L;
-            for (long left = CLOSE_WAIT_MS; p.isAlive() && left > 0;
-                    left = (deadline - System.nanoTime()) / 1_000_000L) {
-                try {
-                    p.join(left);
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-        }
-        if (interrupted) Thread.currentThread().interrupt();
-    }
-
-    // With gate held.
-    private boolean listenerRunsElsewhere(Thread closer) {
-        return onPump.runsElsewhere(closer, closing) || onEventDispatchThread.runsElsewhere(closer, closing);
-    }
-
-    /** The listener calls in progress on one thread; guarded by the gate. */
-    private static final class ListenerCalls {
-        Thread thread;
-        int depth;
-
-        boolean runsElsewhere(Thread closer, List<Thread> closing) {
-            return depth > 0 && thread != closer && !closing.contains(thread);
-        }
+        delivery.awaitListenersAndPump(pump);
     }
 
     private native int init(Component component);
@@ -717,103 +633,90 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private native long getClickCountTimeSpan();
 
+    // Of the library's own, beside the contract's: 1 and the arrays filled, or 0.
+    private native int getMouseIdentity(int mouse, String[] names, int[] numbers);
+
+    private native void followMice();
+
+    private MouseDevice identityOf(int mouse) {
+        String[] names = new String[3];
+        int[] numbers = new int[3];
+        if (getMouseIdentity(mouse, names, numbers) == 0) return null;
+        return new MouseDevice(names[0], names[1], names[2], numbers[0], numbers[1], numbers[2] != 0, mouse);
+    }
+
+    private boolean closed() {
+        return delivery.closed();
+    }
+
     // The callbacks of the native library, all on the pump thread.
 
     private void generateMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
-        if (closed) return;
-        MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
-        deliver(mouseListeners, l -> l.mouseEvent(event));
+        if (closed()) return;
+        MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse, registry.deviceAt(mouse));
+        delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
     }
 
+    // The contract's two callbacks say only how many. Once the source follows mice (from its
+    // set-up on), mouseDevicesChanged comes after them and says which came and went.
     private void addDevice() {
-        if (closed) return;
+        if (closed() || followsMice) return;
         reapplyAllMiceBox();
-        int count = ++mouseCount;
-        deliver(deviceListeners, l -> l.mouseAdded(count));
+        int count = registry.added();
+        delivery.deliver(delivery.deviceListeners, l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
-        if (closed) return;
+        if (closed() || followsMice) return;
         reapplyAllMiceBox();
-        // A rebuild in which a mouse fails its setup changes the count without a callback.
-        int count = Math.max(0, mouseCount - 1);
-        mouseCount = count;
-        deliver(deviceListeners, l -> l.mouseRemoved(count));
+        int count = registry.removed();
+        delivery.deliver(delivery.deviceListeners, l -> l.mouseRemoved(count));
     }
 
-    // A change of the attached mice has just set every mouse up afresh; the pump polls again only
-    // after this callback.
+    // Without following mice every mouse was set up afresh; the pump polls again only after this
+    // callback.
     private void reapplyAllMiceBox() {
         synchronized (nativeLock) {
             MotionConstraint box = allMiceBox;
-            if (closed || box == null) return;
+            if (closed() || box == null) return;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         }
     }
 
-    private interface Call<L> {
-        void on(L listener);
+    // After every change of the attached mice, before the pump reads any mouse again.
+    private void mouseDevicesChanged() {
+        if (closed()) return;
+        DeviceRegistry.Change change = registry.update(this::identityOf, MAX_MICE);
+        applyAllMiceBox(change.added);
+        announce(change);
     }
 
-    private <L> void deliver(CopyOnWriteArrayList<Registration<L>> listeners, Call<L> call) {
-        List<Registration<L>> onEdt = null;
-        for (Registration<L> r : listeners) {
-            if (r.delivery == Delivery.PUMP_THREAD) {
-                if (!callListener(r, call, onPump)) return;
-            } else {
-                if (onEdt == null) onEdt = new ArrayList<>();
-                onEdt.add(r);
+    // A mouse that stays keeps its own box; one that came gets the box for all mice.
+    private void applyAllMiceBox(List<MouseDevice> added) {
+        synchronized (nativeLock) {
+            MotionConstraint box = allMiceBox;
+            if (closed() || box == null) return;
+            for (MouseDevice d : added) {
+                setMotionConstraint(d.getIndex(), box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
             }
         }
-        if (onEdt == null) return;
-        // The listeners registered when the event happened get it, whenever the event dispatch
-        // thread comes to it. Never invokeAndWait: close() on that thread would wait for this one.
-        List<Registration<L>> receivers = onEdt;
-        EventQueue.invokeLater(() -> {
-            for (Registration<L> r : receivers) {
-                if (!callListener(r, call, onEventDispatchThread)) return;
-            }
-        });
     }
 
-    // False once the source is closed: no listener is called then. calls: the record of the
-    // thread this runs on.
-    private <L> boolean callListener(Registration<L> r, Call<L> call, ListenerCalls calls) {
-        Thread self = Thread.currentThread();
-        synchronized (gate) {
-            if (closed) return false;
-            calls.thread = self;
-            calls.depth++;
+    // One step at a time, the mice that went first: the count grows with each mouse added.
+    private void announce(DeviceRegistry.Change change) {
+        for (MouseDevice d : change.removed) {
+            int count = registry.removed();
+            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+                l.mouseRemoved(d);
+                l.mouseRemoved(count);
+            }));
         }
-        try {
-            call.on(r.listener);
-        } catch (RuntimeException e) {
-            if (r.reported.compareAndSet(false, true)) report(e);
-        } catch (Error e) {
-            close();
-            report(e);
-        } finally {
-            synchronized (gate) {
-                calls.depth--;
-                gate.notifyAll();
-            }
-        }
-        return !closed;
-    }
-
-    private static void report(Throwable e) {
-        Thread t = Thread.currentThread();
-        t.getUncaughtExceptionHandler().uncaughtException(t, e);
-    }
-
-    private static final class Registration<L> {
-        final L listener;
-        final Delivery delivery;
-        final AtomicBoolean reported = new AtomicBoolean();
-
-        Registration(L listener, Delivery delivery) {
-            this.listener = listener;
-            this.delivery = delivery;
+        for (MouseDevice d : change.added) {
+            int count = registry.added();
+            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+                l.mouseAdded(d);
+                l.mouseAdded(count);
+            }));
         }
     }
 }

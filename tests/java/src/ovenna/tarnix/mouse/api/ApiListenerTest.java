@@ -186,7 +186,7 @@ class ApiListenerTest {
             Scene.move(0, 1, 0, 0);
             Scene.flushEdt();
             assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 5, 0, 0, 0, 1), event(1, 0, 2, 0, 0, 0, 0),
-                    "added 3", "added 4", event(1, 0, 1, 0, 0, 0, 0)), recorder.calls());
+                    "added 3", "added 4", event(1, 0, 3, 0, 0, 0, 0)), recorder.calls());
         });
         assertEquals(1, occurrences(r.stderr, "IllegalStateException: mouse listener failure"), r.toString());
         assertEquals(1, occurrences(r.stderr, "IllegalStateException: device listener failure"), r.toString());

@@ -1,6 +1,5 @@
 package ovenna.tarnix.mouse.api;
 
-import java.lang.reflect.Method;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -8,7 +7,6 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
-import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
 
@@ -52,19 +50,24 @@ class ApiMouseCountTest {
         });
     }
 
-    // A rebuild in which a mouse fails its setup changes the count without a callback, so more
-    // removals can come than the count has mice.
+    // A rebuild in which a mouse fails its setup loses that mouse too, although the library
+    // counted one removal only: the listeners hear of each mouse gone, and the count never goes
+    // below what is there.
     @Test
     void neverGoesBelowZero() {
         Child.run(() -> {
-            Scene s = Scene.open(2);
+            Scene s = Scene.open(3);
             Scene.Recorder recorder = new Scene.Recorder();
             s.source.addMouseDeviceListener(recorder);
-            Method removeDevice = TarnixMultiMouseEventSource.class.getDeclaredMethod("removeDevice");
-            removeDevice.setAccessible(true);
-            for (int i = 0; i < 3; i++) removeDevice.invoke(s.source);
+            SimulatedMice.fail(1, "SetDataFormat", E_FAIL, -1);
+            SimulatedMice.unplug(2);
+            Scene.rescan();
             assertEquals(0, s.source.getMouseCount());
-            assertEquals(List.of("removed 0", "removed 0", "removed 0"), recorder.calls());
+            assertEquals(List.of("removed 1", "removed 0"), recorder.calls());
+            assertEquals(List.of(), s.source.getMice());
+            SimulatedMice.fail(1, "SetDataFormat", 0, 0);
         });
     }
+
+    private static final int E_FAIL = 0x80004005;
 }

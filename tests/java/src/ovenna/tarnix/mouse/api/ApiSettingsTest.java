@@ -41,13 +41,13 @@ class ApiSettingsTest {
             + " | 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0 | 4 1 0 0 0 2 0",
         "span 100; btn 0 1; btn 0 0; clock 150; btn 0 1; btn 0 0 => 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0"
             + " | 4 1 0 0 0 1 0 | 16 1 0 0 0 0 0 | 8 1 0 0 0 0 0 | 4 1 0 0 0 1 0",
-        // A change of the attached mice: positions start again at (0, 0, 0), indices follow the
-        // new enumeration, the box for all mice holds again, a cleared one does not come back,
-        // and boxes of single mice are gone.
-        "boxall 0 3 0 3 0 0; plug; rescan; move 0 2 1 0; move 2 9 9 0 => 1 0 1 0 0 0 0 | 1 0 2 1 0 0 0 | 1 0 3 3 0 0 2",
+        // A change of the attached mice: a mouse that stays keeps its position and its box, its
+        // own or the one for all mice; a mouse that comes starts at (0, 0, 0) in the box for all
+        // mice, and a cleared one does not come back.
+        "boxall 0 3 0 3 0 0; plug; rescan; move 0 2 1 0; move 2 9 9 0 => 1 0 1 0 0 0 0 | 1 0 3 1 0 0 0 | 1 0 3 3 0 0 2",
         "boxall 0 3 0 3 0 0; unplug 2; rescan; move 0 9 9 0 => 1 0 1 0 0 0 0 | 1 0 3 3 0 0 0",
         "boxall 0 3 0 3 0 0; freeall; plug; rescan; move 2 9 9 0 => 1 0 1 0 0 0 0 | 1 0 9 9 0 0 2",
-        "box 0 0 3 0 3 0 0; plug; rescan; move 0 9 9 0 => 1 0 1 0 0 0 0 | 1 0 9 9 0 0 0",
+        "box 0 0 3 0 3 0 0; plug; rescan; move 0 9 9 0 => 1 0 1 0 0 0 0 | 1 0 3 3 0 0 0",
     })
     void settingsShowInTheEventsThatFollow(String row) {
         Child.run(row, () -> {

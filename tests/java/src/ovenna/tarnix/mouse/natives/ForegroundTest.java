@@ -53,17 +53,29 @@ class ForegroundTest {
         assertDiagnostics(r);
     }
 
-    // As on Windows when the window is not in the foreground: the first Acquire stops the setup.
+    // As on Windows when the window is not in the foreground, no Acquire succeeds: every mouse is
+    // still set up, none acquired, and the focus regain takes them all.
     @Test
-    void initInTheBackgroundAcquiresNoMouse() {
+    void initInTheBackgroundSetsUpEveryMouseForTheFocusRegain() {
         Child.Result r = Child.run(() -> {
             Rig.plugIn(3);
             SimulatedMice.setForeground(false);
             Rig rig = new Rig();
-            assertEquals(-1, rig.init());
-            assertEquals(0, SimulatedMice.calls(1, "CreateDevice"));
+            assertEquals(2, rig.init());
+            assertEquals(1, SimulatedMice.calls(2, "CreateDevice"));
+            rig.startPump();
+            SimulatedMice.move(1, 4, 0, 0);
+            Rig.awaitIdle();
+            assertEquals(List.of(), rig.takeCalls(), "nothing is read while the window is behind");
+            SimulatedMice.setForeground(true);
+            rig.natives.gainedFocus();
+            SimulatedMice.move(1, 4, 0, 0);
+            SimulatedMice.move(2, 0, 1, 0);
+            Rig.awaitIdle();
+            assertEquals(List.of(event(MOVED, 0, 4, 0, 0, 0, 0), event(MOVED, 0, 0, 1, 0, 0, 1)),
+                    rig.takeCalls());
         });
-        assertDiagnostics(r, "Could not acquire mouse");
+        assertDiagnostics(r);
     }
 
     // A canvas inside a panel is bound to the panel's window, a child window, which DirectInput

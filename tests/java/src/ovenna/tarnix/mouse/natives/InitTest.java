@@ -65,6 +65,8 @@ class InitTest {
         "SetCooperativeLevel E_HANDLE skip Error when setting cooperative level",
         "SetEventNotification E_FAIL stop Could not associate device with event",
         "Acquire E_FAIL stop Could not acquire mouse",
+        // Only another window in front: set up and counted, to be acquired at the focus regain.
+        "Acquire DIERR_OTHERAPPHASPRIO count",
     })
     void setupFailuresOfTheSecondMouse(String row) {
         String[] p = row.split(" ", 4);
@@ -73,11 +75,16 @@ class InitTest {
             SimulatedMice.fail(1, p[0], hresult(p[1]), 1);
             Rig rig = new Rig();
             boolean skip = p[2].equals("skip");
+            boolean count = p[2].equals("count");
             // Mouse 0 takes slot 0; after a skip mouse 2 takes slot 1, after a stop nothing does.
-            assertEquals(skip ? 1 : 0, rig.init());
-            assertEquals(skip ? 1 : 0, SimulatedMice.calls(2, "CreateDevice"));
+            assertEquals(count ? 2 : skip ? 1 : 0, rig.init());
+            assertEquals(skip || count ? 1 : 0, SimulatedMice.calls(2, "CreateDevice"));
         });
-        assertDiagnostics(r, p[3]);
+        if (p.length > 3) {
+            assertDiagnostics(r, p[3]);
+        } else {
+            assertDiagnostics(r);
+        }
     }
 
     @Test
@@ -188,6 +195,7 @@ class InitTest {
             case "E_INVALIDARG": return E_INVALIDARG;
             case "DIERR_NOTINITIALIZED": return DIERR_NOTINITIALIZED;
             case "E_HANDLE": return E_HANDLE;
+            case "DIERR_OTHERAPPHASPRIO": return 0x80070005;
             default: throw new IllegalArgumentException(name);
         }
     }

@@ -11,9 +11,13 @@ import java.util.stream.Collectors;
 
 import org.junit.jupiter.api.Test;
 
+import ovenna.tarnix.mouse.Delivery;
+import ovenna.tarnix.mouse.MotionConstraint;
+import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MouseDeviceListener;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
+import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Natives;
 import ovenna.tarnix.mouse.testing.Rig;
@@ -21,6 +25,7 @@ import ovenna.tarnix.mouse.testing.Rig;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static ovenna.tarnix.mouse.testing.Rig.event;
 
@@ -59,6 +64,79 @@ class XInput2Test {
             assertTrue(!lines.isEmpty() && lines.get(0).matches("hwnd is \\d+"), r.toString());
             assertEquals(Collections.nCopies(5 + 4, lines.get(0)), lines, r.toString());
         }
+    }
+
+    // The Java API over real devices while masters come and go: the mouse that stays keeps its
+    // MouseDevice, its position and its box whatever index it gets; the listener names the device
+    // that went and the one that came, without any mouse moving.
+    @Test
+    void aMouseStaysItselfWhileOthersComeAndGo() throws Exception {
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.Result r = Child.runIn(null, PrivateXServer.environment(x), null, XInput2Test::apiStory, X_INPUT_2);
+            List<String> lines = r.diagnostics().stream()
+                    .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
+                    .filter(l -> !l.matches("hwnd is \\d+"))
+                    .collect(Collectors.toList());
+            assertEquals(List.of(), lines, r.toString());
+        }
+    }
+
+    private static void apiStory() throws Exception {
+        try (XDevices x = new XDevices()) {
+            XDevices.Master alpha = x.add("alpha");
+            XDevices.Master beta = x.add("beta");
+            Scene scene = new Scene();
+            scene.awaitFocus(x);
+            LinkedBlockingQueue<String> calls = new LinkedBlockingQueue<>();
+            TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.open(scene.frame);
+            source.addMouseDeviceListener(new MouseDeviceListener() {
+                @Override
+                public void mouseAdded(MouseDevice d) {
+                    calls.add("added " + d.getName() + " at " + d.getIndex());
+                }
+
+                @Override
+                public void mouseRemoved(MouseDevice d) {
+                    calls.add("removed " + d.getName());
+                }
+            }, Delivery.PUMP_THREAD);
+            source.addMultiMouseListener(e -> calls.add(event(e.getKind(), e.getButtons(), e.getX(), e.getY(), e.getZ(),
+                    e.getClickCount(), e.getMouse()) + " " + e.getDevice().getName()), Delivery.PUMP_THREAD);
+            // The core pointer's XTEST slave, Xvfb's mouse, alpha's and beta's: mice 0 .. 3.
+            assertEquals(4, source.getMouseCount());
+            MouseDevice b = source.getMice().get(3);
+            assertEquals("beta XTEST pointer", b.getName());
+            source.setMotionConstraint(3, MotionConstraint.area(100, 100));
+            x.move(beta.slave, 0, 60);
+            expect(calls, event(MOVED, 0, 0, 60, 0, 0, 3) + " beta XTEST pointer");
+
+            x.remove(alpha);
+            expect(calls, "removed alpha XTEST pointer");
+            assertEquals(3, source.getMouseCount());
+            assertEquals(2, b.getIndex());
+            x.move(beta.slave, 200, 2);
+            expect(calls, event(MOVED, 0, 99, 62, 0, 0, 2) + " beta XTEST pointer");
+
+            // The server may give the new slave the id that alpha's had, which sorts it first.
+            XDevices.Master delta = x.add("delta");
+            String added = calls.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+            assertNotNull(added, "delta was not announced");
+            assertTrue(added.startsWith("added delta XTEST pointer at "), added);
+            assertTrue(b.isAttached());
+            assertSame(b, source.getMice().get(b.getIndex()));
+            x.move(beta.slave, 1, 1);
+            expect(calls, event(MOVED, 0, 99, 63, 0, 0, b.getIndex()) + " beta XTEST pointer");
+
+            source.close();
+            x.remove(beta);
+            x.remove(delta);
+            scene.dispose();
+        }
+    }
+
+    private static void expect(LinkedBlockingQueue<String> calls, String wanted) throws InterruptedException {
+        String call = calls.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+        assertEquals(wanted, call);
     }
 
     // A process that has not loaded the simulation gets the X server's devices without asking.
