@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../model/mouse_model.h"
+
 namespace tarnix {
 
 using HResult = int32_t;
@@ -72,6 +74,11 @@ struct DirectInput8 {
     HResult (*unacquire)(InputDevice* device);
     HResult (*release)(InputDevice* device);
     HResult (*getDeviceState)(InputDevice* device, uint32_t size, void* state);
+
+    // Not DirectInput's: the same read as getDeviceState, with all that the input system tells
+    // of the sample (five buttons, the horizontal wheel, the time of its last report). nullptr
+    // where the input system has no more than the standard format, as DirectInput itself.
+    HResult (*getDeviceSample)(InputDevice* device, MouseSample* sample);
 };
 
 }  // namespace tarnix

@@ -18,6 +18,9 @@ struct SourceState {
     jmethodID generateMouseEventId = nullptr;
     jmethodID addDeviceId = nullptr;
     jmethodID removeDeviceId = nullptr;
+    // The detailed callback, where the host class declares it: then it takes every mouse event
+    // instead of generateMouseEvent.
+    jmethodID mouseEventDetailId = nullptr;
 };
 
 // Made by the load, over the input system chosen then, and never destroyed: a daemon pump thread

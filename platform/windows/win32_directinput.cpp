@@ -83,6 +83,7 @@ const DirectInput8 win32DirectInput8 = {
     directInput8Create, enumDevices,          createDevice, releaseInterface,
     setDataFormat,      setCooperativeLevel,  setEventNotification,
     acquire,            unacquire,            release,      getDeviceState,
+    nullptr,  // the standard format is all that DirectInput reads here
 };
 
 }  // namespace tarnix

@@ -46,7 +46,7 @@ case $kind in
     natives | awk -v c=$source_class '{ print c $1 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
   tarnixsim-linux)
-    for m in plugIn unplug move setButtons fail calls window advanceClock awaitIdle setForeground; do
+    for m in plugIn unplug move scroll setButtons fail calls window advanceClock awaitIdle setForeground; do
       echo "$sim_class$m"
     done
     echo tarnixsimPlatform

@@ -130,6 +130,7 @@ public:
     void releaseStringChars(jstring s, const char* chars);
     void deleteLocalRef(jobject ref);
     void exceptionCleared();
+    bool exceptionPending() const;
     jint getEnv(void** out, jint version);
 
 private:
@@ -156,6 +157,7 @@ private:
     std::map<const void*, std::unique_ptr<StringObject>> strings_;
     std::map<const char*, std::unique_ptr<char[]>> utfChars_;
     int exceptionClears_ = 0;
+    bool pending_ = false;  // a NoSuchMethodError of a lookup, as a JVM leaves it
 };
 
 Jvm* jvm() {
@@ -207,7 +209,8 @@ void JNICALL releaseStringUtfChars(JNIEnv*, jstring s, const char* chars) {
     jvm()->releaseStringChars(s, chars);
 }
 
-jboolean JNICALL exceptionCheck(JNIEnv*) { return JNI_FALSE; }  // nothing here throws
+// Only a failed lookup throws here.
+jboolean JNICALL exceptionCheck(JNIEnv*) { return jvm()->exceptionPending() ? JNI_TRUE : JNI_FALSE; }
 void JNICALL exceptionClear(JNIEnv*) { jvm()->exceptionCleared(); }
 void JNICALL exceptionDescribe(JNIEnv*) {}
 void JNICALL deleteLocalRef(JNIEnv*, jobject ref) { jvm()->deleteLocalRef(ref); }
@@ -278,6 +281,7 @@ jmethodID Jvm::getMethodId(jclass cls, const char* name, const char* signature) 
     }
     std::lock_guard<std::mutex> lock(m_);
     lookups_.push_back({className, n, sig, id != nullptr});
+    if (id == nullptr) pending_ = true;
     return id;
 }
 
@@ -379,6 +383,12 @@ void Jvm::deleteLocalRef(jobject ref) {
 void Jvm::exceptionCleared() {
     std::lock_guard<std::mutex> lock(m_);
     ++exceptionClears_;
+    pending_ = false;
+}
+
+bool Jvm::exceptionPending() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return pending_;
 }
 
 // The versions a JVM of today answers GetEnv for.

@@ -262,14 +262,20 @@ bool Scenario::startPump() {
     for (const MethodLookup& l : jni.lookups()) {
         if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
     }
-    const char* const expected[][2] = {
-        {"generateMouseEvent", "(IIIIIII)V"}, {"addDevice", "()V"}, {"removeDevice", "()V"}};
-    check(lookups.size() == 3, "%u callbacks looked up, not 3",
+    // The contract's three, then the detailed one of our own Java API, which this host class
+    // does not declare.
+    const char* const expected[][2] = {{"generateMouseEvent", "(IIIIIII)V"},
+                                       {"addDevice", "()V"},
+                                       {"removeDevice", "()V"},
+                                       {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V"}};
+    check(lookups.size() == 4, "%u callbacks looked up, not 4",
           static_cast<unsigned>(lookups.size()));
-    for (size_t i = 0; i < lookups.size() && i < 3; ++i) {
+    for (size_t i = 0; i < lookups.size() && i < 4; ++i) {
         check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
               "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
               lookups[i].signature.c_str());
+        check(lookups[i].found == (i < 3), "callback %u %s", static_cast<unsigned>(i),
+              lookups[i].found ? "found" : "not found");
     }
     check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());
     return true;
