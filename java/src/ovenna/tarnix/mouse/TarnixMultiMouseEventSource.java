@@ -79,6 +79,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private final CopyOnWriteArrayList<Registration<MultiMouseListener>> mouseListeners = new CopyOnWriteArrayList<>();
     private final CopyOnWriteArrayList<Registration<MouseDeviceListener>> deviceListeners = new CopyOnWriteArrayList<>();
     private volatile int mouseCount;
+    private final MouseStates states = new MouseStates();
 
     // Held across each native call but the pump's, so that none follows terminate and init runs
     // once; it also guards the focus state and the box for all mice.
@@ -444,6 +445,22 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * What a mouse's events last said: its position, the buttons down and the time of its last
+     * event, for a program that asks rather than listens (a game loop, once a frame). It is the
+     * state of the events as the pump thread has read them, also those that listeners on the event
+     * dispatch thread have not had yet; a position set with {@link #setMouseLocation} shows from
+     * the mouse's next event on. When mice are plugged in or out every mouse starts again at
+     * (0, 0, 0) with no button down. It never waits for the pump thread, nor the pump for it.
+     *
+     * @param mouse the index of the mouse
+     * @return the state, or null if {@code mouse} names no mouse now
+     */
+    public MultiMouseState getState(int mouse) {
+        if (mouse < 0 || mouse >= mouseCount || mouse >= MouseStates.CAPACITY) return null;
+        return states.read(mouse);
+    }
+
+    /**
      * Moves a mouse's virtual position; its next motion goes on from there. A mouse index that does
      * not name a mouse is ignored. After {@link #close()} this does nothing.
      *
@@ -688,7 +705,19 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         deliver(mouseListeners, l -> l.mouseEvent(event));
     }
 
+    // Declared by this class only: the library calls it instead of generateMouseEvent, with all
+    // that the mouse said. wheel is the library's, positive away from the user.
+    private void generateMouseEventDetail(int kind, int button, int buttonsDown, int x, int y, int z, int dx, int dy,
+            int wheel, int hwheel, int clickCount, int mouse, long when) {
+        states.record(mouse, x, y, z, buttonsDown, when);
+        if (closed) return;
+        MultiMouseEvent event = new MultiMouseEvent(kind, button, buttonsDown, x, y, z, dx, dy,
+                wheel == Integer.MIN_VALUE ? Integer.MAX_VALUE : -wheel, hwheel, clickCount, mouse, when);
+        deliver(mouseListeners, l -> l.mouseEvent(event));
+    }
+
     private void addDevice() {
+        states.clear();
         if (closed) return;
         reapplyAllMiceBox();
         int count = ++mouseCount;
@@ -696,6 +725,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     private void removeDevice() {
+        states.clear();
         if (closed) return;
         reapplyAllMiceBox();
         // A rebuild in which a mouse fails its setup changes the count without a callback.

@@ -30,7 +30,7 @@ import static ovenna.tarnix.mouse.testing.Rig.event;
  * that xi_devices adds and whose XTEST slaves it drives.
  */
 class XInput2Test {
-    private static final int MOVED = 1, DRAGGED = 2, CLICKED = 4, RELEASED = 8, PRESSED = 16;
+    private static final int MOVED = 1, DRAGGED = 2, CLICKED = 4, RELEASED = 8, PRESSED = 16, WHEEL = 32;
     private static final int PRIMARY = 1, SECONDARY = 2;
     private static final String[] X_INPUT_2 = {
         "-Djava.awt.headless=false",
@@ -123,12 +123,12 @@ class XInput2Test {
             x.button(alpha.slave, 1, false);
             scene.expect(event(RELEASED, PRIMARY, 30, 0, 0, 0, a));
             x.click(beta.slave, 4);
-            scene.expect(event(MOVED, 0, 3, 4, 120, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, 120, 0, b));
             // Wheel steps are motion: two that one read takes come as one event.
             x.click(beta.slave, 5);
-            scene.expect(event(MOVED, 0, 3, 4, 0, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, 0, 0, b));
             x.click(beta.slave, 5);
-            scene.expect(event(MOVED, 0, 3, 4, -120, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, -120, 0, b));
             // The grabbed devices moved no cursor.
             assertEquals(List.of(cursor[0], cursor[1]), List.of(x.pointer(alpha.master)[0], x.pointer(alpha.master)[1]),
                     "alpha's cursor");
