@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "../model/mouse_model.h"
-
 namespace tarnix {
 
 using HResult = int32_t;
@@ -51,6 +49,7 @@ struct DeviceInstance {
     char instanceName[260];
 };
 
+struct MouseSample;     // model/mouse_model.h, which Windows' headers must not meet
 struct InputInterface;  // IDirectInput8A
 struct InputDevice;     // IDirectInputDevice8A
 struct Event;           // a Win32 event object
