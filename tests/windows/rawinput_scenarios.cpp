@@ -40,6 +40,11 @@ const INPUT rightDown = mouseInput(MOUSEEVENTF_RIGHTDOWN);
 const INPUT rightUp = mouseInput(MOUSEEVENTF_RIGHTUP);
 const INPUT middleDown = mouseInput(MOUSEEVENTF_MIDDLEDOWN);
 const INPUT middleUp = mouseInput(MOUSEEVENTF_MIDDLEUP);
+const INPUT x1Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON1);
+const INPUT x1Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON1);
+const INPUT x2Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON2);
+const INPUT x2Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON2);
+INPUT hwheel(int delta) { return mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(delta)); }
 
 void send(std::vector<INPUT> inputs) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
@@ -144,6 +149,11 @@ int rawInputEvents(const Context& context) {
                      {{kMouseReleased, 1, 109, 108, 0, 0}});
         expectEvents(s, "a wheel notch", {wheel(120)}, {{kMouseMoved, 0, 109, 108, 120, 0}});
         expectEvents(s, "two notches back", {wheel(-240)}, {{kMouseMoved, 0, 109, 108, -120, 0}});
+        // This host declares the contract's callbacks only: the fourth and fifth buttons and the
+        // horizontal wheel are nothing to it, and a fourth button held makes no drag.
+        expectEvents(s, "the fourth and fifth buttons, the horizontal wheel",
+                     {x1Down, x1Up, x2Down, x2Up, hwheel(120), hwheel(-30), x1Down, motion(1, 0), x1Up},
+                     {{kMouseMoved, 0, 110, 108, -120, 0}});
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
