@@ -103,9 +103,21 @@ struct SampleStep {
         return next.z != stored.z && sample.wheel == 0;
     }
 
+    bool buttonsChanged() const {
+        for (int k = 0; k < buttons; ++k) {
+            if (down[k] != slot.buttonDown[k]) return true;
+        }
+        return false;
+    }
+
     void emitMotion() {
+        if (!moves()) {
+            // A turn of a wheel alone is no motion of a detailed sink's mouse: a drag goes on
+            // across it, as the standard events' drag goes on across the wheel's motion of z.
+            if (!(detailed && (sample.wheel != 0 || sample.hwheel != 0) && !buttonsChanged())) slot.dragging = 0;
+            return;
+        }
         slot.dragging = 0;
-        if (!moves()) return;
         int32_t held = 0;
         for (int k = 0; k < buttons; ++k) {
             if (slot.buttonDown[k] && down[k]) held += kButtonBit[k];
