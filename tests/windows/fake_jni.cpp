@@ -51,7 +51,7 @@ void fillVmWithTraps(void** slots, std::index_sequence<Slot...>) {
 }
 
 // Method identifiers: addresses that stand for a method, nothing more.
-char generateMouseEventId, addDeviceId, removeDeviceId, isLightweightId, getPropertyId;
+char generateMouseEventId, addDeviceId, removeDeviceId, isLightweightId, getPropertyId, detailId;
 
 struct Callback {
     const char* name;
@@ -64,6 +64,8 @@ const Callback callbacks[] = {
     {"generateMouseEvent", "(IIIIIII)V", 7, &generateMouseEventId},
     {"addDevice", "()V", 0, &addDeviceId},
     {"removeDevice", "()V", 0, &removeDeviceId},
+    // Found only once declareDetailCallback was called.
+    {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V", 12, &detailId},
 };
 
 const Callback* callbackOf(jmethodID method) {
@@ -117,6 +119,10 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return exceptionClears_;
     }
+    void declareDetailCallback() override {
+        std::lock_guard<std::mutex> lock(m_);
+        detailDeclared_ = true;
+    }
 
     jclass getObjectClass(jobject object);
     jclass findClass(const char* name);
@@ -158,6 +164,7 @@ private:
     std::map<const char*, std::unique_ptr<char[]>> utfChars_;
     int exceptionClears_ = 0;
     bool pending_ = false;  // a NoSuchMethodError of a lookup, as a JVM leaves it
+    bool detailDeclared_ = false;
 };
 
 Jvm* jvm() {
@@ -271,6 +278,8 @@ jmethodID Jvm::getMethodId(jclass cls, const char* name, const char* signature) 
         for (const Callback& c : callbacks) {
             if (n == c.name && sig == c.signature) id = reinterpret_cast<jmethodID>(c.id);
         }
+        std::lock_guard<std::mutex> lock(m_);
+        if (id == reinterpret_cast<jmethodID>(&detailId) && !detailDeclared_) id = nullptr;
     } else if (cls == reinterpret_cast<jclass>(&componentClass_)) {
         className = "Component";
         if (n == "isLightweight" && sig == "()Z") {
@@ -305,6 +314,7 @@ void Jvm::call(jobject object, jmethodID method, const jvalue* args) {
     if (c == nullptr) fail("a callback with a method identifier the harness never gave out");
     JavaCall call{c->name, {}, GetCurrentThreadId()};
     for (int i = 0; i < c->argCount; ++i) call.args.push_back(args[i].i);
+    if (c->id == &detailId) call.time = args[12].j;
     std::lock_guard<std::mutex> lock(m_);
     calls_.push_back(std::move(call));
 }

@@ -262,8 +262,8 @@ bool Scenario::startPump() {
     for (const MethodLookup& l : jni.lookups()) {
         if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
     }
-    // The contract's three, then the detailed one of our own Java API, which this host class
-    // does not declare.
+    // The contract's three, then the detailed one of our own Java API, which a host class of the
+    // contract does not declare.
     const char* const expected[][2] = {{"generateMouseEvent", "(IIIIIII)V"},
                                        {"addDevice", "()V"},
                                        {"removeDevice", "()V"},
@@ -274,7 +274,7 @@ bool Scenario::startPump() {
         check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
               "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
               lookups[i].signature.c_str());
-        check(lookups[i].found == (i < 3), "callback %u %s", static_cast<unsigned>(i),
+        check(lookups[i].found == (i < 3 || detailHost), "callback %u %s", static_cast<unsigned>(i),
               lookups[i].found ? "found" : "not found");
     }
     check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());
