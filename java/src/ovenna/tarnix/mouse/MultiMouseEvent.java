@@ -14,9 +14,13 @@ package ovenna.tarnix.mouse;
  * are immutable.
  */
 public final class MultiMouseEvent {
-    /** The position changed and no button is held across the sample. */
+    /**
+     * The mouse moved, or its box moved its position, and no button is held across the report;
+     * where a box holds the mouse still, the position is unchanged and {@link #getDx()},
+     * {@link #getDy()} tell the motion.
+     */
     public static final int MOUSE_MOVED = 1;
-    /** The position changed while at least one button is held. */
+    /** As {@link #MOUSE_MOVED}, while at least one button is held. */
     public static final int MOUSE_DRAGGED = 2;
     /** A button went up at the position where it went down. */
     public static final int MOUSE_CLICKED = 4;
