@@ -107,6 +107,94 @@ void BM_ConstrainedMotion(benchmark::State& st) {
 }
 BENCHMARK(BM_ConstrainedMotion);
 
+// The detailed events of the same samples, in the same run: what five buttons, the wheels, the
+// motion and the time of each event cost beside the standard events above.
+class DetailCountingSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void addDevice() override {}
+    void removeDevice() override {}
+    bool detailed() const override { return true; }
+    void mouseEventDetail(const MouseEventDetail& e) override {
+        ++events;
+        sum += e.dx;
+    }
+    int64_t events = 0;
+    int64_t sum = 0;
+};
+
+struct DetailBench {
+    DetailBench() {
+        model.slotCount = kMaxSlots;
+        for (int slot = 0; slot < kMaxSlots; ++slot) resetSlot(model, slot);
+    }
+    FixedClock clock;
+    MouseModel model{clock};
+    DetailCountingSink sink;
+};
+
+MouseSample detailSample(int32_t dx, int32_t dy, int32_t wheel, uint32_t buttons) {
+    MouseSample s;
+    s.dx = dx;
+    s.dy = dy;
+    s.wheel = wheel;
+    s.buttons = buttons;
+    s.timeNs = 1;
+    return s;
+}
+
+template <typename Round>
+void measureDetail(benchmark::State& st, DetailBench& b, int samplesPerRound, const char* label, Round round) {
+    bench::measureRounds(st, samplesPerRound, 100000, [&b] { return b.sink.events; }, round);
+    st.SetLabel(label);
+}
+
+void BM_DetailMotionSample(benchmark::State& st) {
+    DetailBench b;
+    const MouseSample s = detailSample(1, -1, 0, 0);
+    measureDetail(st, b, 1, "processSample detailed, motion", [&] { processSample(b.model, 1, s, b.sink); });
+}
+BENCHMARK(BM_DetailMotionSample);
+
+void BM_DetailPressReleaseClick(benchmark::State& st) {
+    DetailBench b;
+    const MouseSample down = detailSample(0, 0, 0, 1u << 4);
+    const MouseSample up = detailSample(0, 0, 0, 0);
+    measureDetail(st, b, 2, "processSample detailed, fifth button press then release (click)", [&] {
+        processSample(b.model, 1, down, b.sink);
+        processSample(b.model, 1, up, b.sink);
+        b.clock.now += 1000;
+    });
+}
+BENCHMARK(BM_DetailPressReleaseClick);
+
+void BM_DetailMotionAndWheel(benchmark::State& st) {
+    DetailBench b;
+    const MouseSample s = detailSample(1, 0, 30, 0);
+    measureDetail(st, b, 1, "processSample detailed, motion and a wheel fraction", [&] {
+        processSample(b.model, 1, s, b.sink);
+    });
+}
+BENCHMARK(BM_DetailMotionAndWheel);
+
+void BM_DetailUnchangedSample(benchmark::State& st) {
+    DetailBench b;
+    const MouseSample s = detailSample(0, 0, 0, 0);
+    measureDetail(st, b, 1, "processSample detailed, no change", [&] { processSample(b.model, 1, s, b.sink); });
+}
+BENCHMARK(BM_DetailUnchangedSample);
+
+// A move that the box holds in place: the standard events have none, the detailed ones do.
+void BM_DetailHeldAtTheEdge(benchmark::State& st) {
+    DetailBench b;
+    setMotionConstraint(b.model, ConstraintBox{0, 0, 0, 0, 0, 0});
+    const MouseSample s = detailSample(3, 0, 0, 0);
+    measureDetail(st, b, 1, "processSample detailed, motion held at the box's edge", [&] {
+        processSample(b.model, 1, s, b.sink);
+    });
+}
+BENCHMARK(BM_DetailHeldAtTheEdge);
+
 }  // namespace
 
 TARNIX_BENCHMARK_MAIN("1 model")

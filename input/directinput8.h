@@ -55,6 +55,7 @@ struct DeviceInstance {
     bool absolute;
 };
 
+struct MouseSample;     // model/mouse_model.h, which Windows' headers must not meet
 struct InputInterface;  // IDirectInput8A
 struct InputDevice;     // IDirectInputDevice8A
 struct Event;           // a Win32 event object
@@ -86,6 +87,10 @@ struct DirectInput8 {
     // rescan on its interval finds the change there).
     HResult (*setDeviceChangeNotification)(InputInterface* input, DeviceChangeCallback callback,
                                            void* context);
+    // Not DirectInput's: the same read as getDeviceState, with all that the input system tells
+    // of the sample (five buttons, the horizontal wheel, the time of its last report). nullptr
+    // where the input system has no more than the standard format, as DirectInput itself.
+    HResult (*getDeviceSample)(InputDevice* device, MouseSample* sample);
 };
 
 }  // namespace tarnix

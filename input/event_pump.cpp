@@ -34,27 +34,44 @@ public:
     void devicesChanged() override {
         if (!isTerminated(s_)) out_.devicesChanged();
     }
+    bool detailed() const override { return out_.detailed(); }
+    void mouseEventDetail(const MouseEventDetail& e) override {
+        if (!isTerminated(s_)) out_.mouseEventDetail(e);
+    }
 
 private:
     const InputState& s_;
     MouseEventSink& out_;
 };
 
-// New state: motion, or a button that differs from what the slot last took in.
-bool hasNewState(const MouseSlot& slot, const MouseState& state) {
-    if ((state.lX | state.lY | state.lZ) != 0) return true;
-    for (int k = 0; k < kButtons; ++k) {
-        if (((state.rgbButtons[k] & 0x80) ? 1 : 0) != slot.buttonDown[k]) return true;
+// New state: motion, or a button that differs from what the slot last took in. A standard sink
+// looks at three buttons and the vertical wheel only, as the standard events do.
+bool hasNewState(const MouseSlot& slot, const MouseSample& sample, bool detailed) {
+    if ((sample.dx | sample.dy | sample.wheel) != 0) return true;
+    if (detailed && sample.hwheel != 0) return true;
+    const int buttons = detailed ? kDetailButtons : kButtons;
+    for (int k = 0; k < buttons; ++k) {
+        if (static_cast<int32_t>((sample.buttons >> k) & 1u) != slot.buttonDown[k]) return true;
     }
     return false;
+}
+
+// One read in whichever form the input system has; a standard-format reading is stamped when
+// it was read.
+HResult readSample(InputState& s, InputDevice* device, MouseSample& sample) {
+    if (s.di.getDeviceSample != nullptr) return s.di.getDeviceSample(device, &sample);
+    MouseState state{};
+    const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);
+    if (!failed(hr)) sample = sampleOf(state, s.os.clockNs != nullptr ? s.os.clockNs() : 0);
+    return hr;
 }
 
 enum class Read { Sample, Nothing, Unacquired };
 
 // One read, re-acquiring a mouse that lost its acquisition.
-Read readState(InputState& s, InputDevice* device, MouseState& state) {
+Read readState(InputState& s, InputDevice* device, MouseSample& sample) {
     for (int reacquires = 0;; ++reacquires) {
-        const HResult hr = s.di.getDeviceState(device, kMouseStateSize, &state);
+        const HResult hr = readSample(s, device, sample);
         if (!failed(hr)) return Read::Sample;
         if (hr == di::kInputLost || hr == di::kNotAcquired) {
             if (reacquires == kReacquiresPerRead) return Read::Nothing;
@@ -73,8 +90,8 @@ Read readState(InputState& s, InputDevice* device, MouseState& state) {
 }
 
 void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
-    MouseState state{};
-    const Read read = readState(s, device, state);
+    MouseSample sample;
+    const Read read = readState(s, device, sample);
     if (read == Read::Unacquired) {
         // A mouse that cannot be had again (the window lost the foreground, the mouse is gone)
         // reports nothing until it is acquired again: its event, set by the loss, is cleared, or
@@ -83,8 +100,9 @@ void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sin
         return;
     }
     if (read != Read::Sample) return;
-    const bool changed = hasNewState(s.model.slots[slot], state);
-    processSample(s.model, slot, state, sink);
+    const bool detailed = sink.detailed();
+    const bool changed = hasNewState(s.model.slots[slot], sample, detailed);
+    processSample(s.model, slot, sample, sink);
     if (!changed || s.os.resetEvent == nullptr || s.events[slot] == nullptr || isTerminated(s)) return;
     // The event is cleared only for a mouse that had news, as that is a kernel call on Windows,
     // and only after the callbacks of its sample, so that what came in meanwhile costs no wake.
@@ -92,10 +110,10 @@ void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sin
     // of its own: merging it would turn a press and a release into nothing. A failure there is
     // left to the next wake, which reads again.
     s.os.resetEvent(s.events[slot]);
-    MouseState again{};
-    if (failed(s.di.getDeviceState(device, kMouseStateSize, &again))) return;
+    MouseSample again;
+    if (failed(readSample(s, device, again))) return;
     // Nothing new is no sample: it would end a drag.
-    if (hasNewState(s.model.slots[slot], again)) processSample(s.model, slot, again, sink);
+    if (hasNewState(s.model.slots[slot], again, detailed)) processSample(s.model, slot, again, sink);
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct PlatformServices {
     void (*pumpRunning)(bool running);
     // Clears an event without waiting for it (ResetEvent).
     void (*resetEvent)(EventHandle event);
+    // Nanoseconds of the monotonic clock that samples are stamped with: Java's System.nanoTime
+    // has the same base (CLOCK_MONOTONIC on Linux, QueryPerformanceCounter on Windows). nullptr:
+    // samples tell no time.
+    int64_t (*clockNs)();
 };
 
 struct Platform {

@@ -29,6 +29,25 @@ void JavaSink::generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int3
     afterCall();
 }
 
+void JavaSink::mouseEventDetail(const MouseEventDetail& e) {
+    jvalue args[13];
+    args[0].i = e.kind;
+    args[1].i = e.button;
+    args[2].i = e.buttonsDown;
+    args[3].i = e.x;
+    args[4].i = e.y;
+    args[5].i = e.z;
+    args[6].i = e.dx;
+    args[7].i = e.dy;
+    args[8].i = e.wheel;
+    args[9].i = e.hwheel;
+    args[10].i = e.clickCount;
+    args[11].i = e.mouse;
+    args[12].j = e.timeNs;
+    state_.env->CallVoidMethodA(state_.object, state_.mouseEventDetailId, args);
+    afterCall();
+}
+
 void JavaSink::addDevice() {
     state_.env->CallVoidMethod(state_.object, state_.addDeviceId);
     afterCall();

@@ -8,6 +8,11 @@
 
 namespace tarnix {
 
+// The detailed callback of our Java API: kind, button, buttons down, x, y, z, dx, dy, wheel,
+// hwheel, click count, mouse, time in nanoseconds (MouseEventDetail's fields in their order).
+constexpr const char* kDetailCallback = "generateMouseEventDetail";
+constexpr const char* kDetailSignature = "(IIIIIIIIIIIIJ)V";
+
 class JavaSink final : public MouseEventSink {
 public:
     explicit JavaSink(SourceState& state) : state_(state) {}
@@ -17,6 +22,8 @@ public:
     void addDevice() override;
     void removeDevice() override;
     void devicesChanged() override;
+    bool detailed() const override { return state_.mouseEventDetailId != nullptr; }
+    void mouseEventDetail(const MouseEventDetail& e) override;
 
 private:
     void afterCall();

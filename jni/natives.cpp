@@ -43,12 +43,25 @@ jmethodID callbackId(JNIEnv* env, jclass cls, const char* name, const char* sign
     return id;
 }
 
+// A callback of our own Java API beside the contract's: a host class that does not declare it
+// gets the contract's events, and hears nothing of the lookup.
+jmethodID optionalCallbackId(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+    jmethodID id = env->GetMethodID(cls, name, signature);
+    if (id == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return nullptr;
+    }
+    return id;
+}
+
 bool bindCallbacks(SourceState& s, JNIEnv* env, jobject object) {
     jclass cls = env->GetObjectClass(object);
     if (cls == nullptr) return false;
     s.generateMouseEventId = callbackId(env, cls, "generateMouseEvent", "(IIIIIII)V");
     s.addDeviceId = s.generateMouseEventId ? callbackId(env, cls, "addDevice", "()V") : nullptr;
     s.removeDeviceId = s.addDeviceId ? callbackId(env, cls, "removeDevice", "()V") : nullptr;
+    s.mouseEventDetailId =
+        s.removeDeviceId ? optionalCallbackId(env, cls, kDetailCallback, kDetailSignature) : nullptr;
     env->DeleteLocalRef(cls);
     return s.removeDeviceId != nullptr;
 }

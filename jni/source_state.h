@@ -21,6 +21,9 @@ struct SourceState {
     jmethodID removeDeviceId = nullptr;
     // Optional, of our Java API (identity_natives.h); nullptr for a host class without it.
     jmethodID mouseDevicesChangedId = nullptr;
+    // The detailed callback, where the host class declares it: then it takes every mouse event
+    // instead of generateMouseEvent.
+    jmethodID mouseEventDetailId = nullptr;
 };
 
 // Made by the load, over the input system chosen then. Its storage is never given back: a daemon

@@ -5,7 +5,7 @@ namespace tarnix {
 SlotRecord takeSlotRecord(const MouseSlot& slot) {
     SlotRecord r{};
     r.shared = readSlotView(slot);
-    for (int k = 0; k < kButtons; ++k) {
+    for (int k = 0; k < kDetailButtons; ++k) {
         r.buttonDown[k] = slot.buttonDown[k];
         r.clickCount[k] = slot.clickCount[k];
         r.lastClickTime[k] = slot.lastClickTime[k];
@@ -28,7 +28,7 @@ void putSlotRecord(MouseSlot& slot, const SlotRecord& r) {
         slot.maxZ.store(r.shared.box.maxZ, relaxed);
         slot.constrained.store(r.shared.constrained, relaxed);
     }
-    for (int k = 0; k < kButtons; ++k) {
+    for (int k = 0; k < kDetailButtons; ++k) {
         slot.buttonDown[k] = r.buttonDown[k];
         slot.clickCount[k] = r.clickCount[k];
         slot.lastClickTime[k] = r.lastClickTime[k];

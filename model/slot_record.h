@@ -9,11 +9,11 @@ namespace tarnix {
 
 struct SlotRecord {
     SlotView shared;
-    int32_t buttonDown[kButtons];
+    int32_t buttonDown[kDetailButtons];
     int32_t dragging;
-    int32_t pressPos[kButtons][3];
-    int32_t clickCount[kButtons];
-    int64_t lastClickTime[kButtons];
+    int32_t pressPos[kDetailButtons][3];
+    int32_t clickCount[kDetailButtons];
+    int64_t lastClickTime[kDetailButtons];
 };
 
 // Both on the pump thread, which owns the fields beside the shared ones.

@@ -39,7 +39,7 @@ void resetSlot(MouseModel& model, int slot) {
         storePosition(s, 0, 0, 0);
         s.constrained.store(0, relaxed);
     }
-    for (int k = 0; k < kButtons; ++k) {
+    for (int k = 0; k < kDetailButtons; ++k) {
         s.buttonDown[k] = 0;
         s.clickCount[k] = 0;
     }

@@ -131,7 +131,7 @@ jlong paced(jint count, jlong durationNs, jint rateHz, bool inStep, Step step) {
 
 // How the bare loop calls into Java. The library calls CallVoidMethodA; the others are there to
 // see whether another form of the same call is cheaper.
-enum UpcallForm : jint { kArray = 0, kVarargs = 1, kNonvirtualArray = 2 };
+enum UpcallForm : jint { kArray = 0, kVarargs = 1, kNonvirtualArray = 2, kDetail = 3 };
 
 }  // namespace
 
@@ -144,16 +144,26 @@ JNIEXPORT jint JNICALL BENCH_NATIVE(threadId)(JNIEnv*, jclass) {
 JNIEXPORT jlong JNICALL BENCH_NATIVE(nanoTime)(JNIEnv*, jclass) { return now(); }
 
 // count calls of target.generateMouseEvent(MOUSE_MOVED, 0, x, y, 0, 0, mouse) with the mice in
-// turn and each mouse's x counting up, as the pump sends them; answers the nanoseconds they took.
+// turn and each mouse's x counting up, as the pump sends them (with kDetail, of the detailed
+// callback, with a time that counts up); answers the nanoseconds they took.
 // Stops at the first call that throws, leaving the exception to the caller.
 JNIEXPORT jlong JNICALL BENCH_NATIVE(bareUpcalls)(JNIEnv* env, jclass, jobject target, jint mice,
                                                   jlong count, jint form) {
     jclass cls = env->GetObjectClass(target);
     jmethodID id = env->GetMethodID(cls, "generateMouseEvent", "(IIIIIII)V");
-    if (id == nullptr) {
+    // The detailed callback, with the arguments that a move has in it: kind, button, buttons
+    // down, x, y, z, dx, dy, wheel, hwheel, click count, mouse, time.
+    jmethodID detailId = form == kDetail && id != nullptr
+                             ? env->GetMethodID(cls, "generateMouseEventDetail", "(IIIIIIIIIIIIJ)V")
+                             : nullptr;
+    if (id == nullptr || (form == kDetail && detailId == nullptr)) {
         env->DeleteLocalRef(cls);
         return -1;  // NoSuchMethodError pending for the caller
     }
+    jvalue detail[13];
+    for (jvalue& a : detail) a.j = 0;
+    detail[0].i = 1;  // MOUSE_MOVED
+    detail[6].i = 1;  // dx
     jvalue args[7];
     for (jvalue& a : args) a.i = 0;
     args[0].i = 1;  // MOUSE_MOVED
@@ -170,6 +180,12 @@ JNIEXPORT jlong JNICALL BENCH_NATIVE(bareUpcalls)(JNIEnv* env, jclass, jobject t
                 break;
             case kNonvirtualArray:
                 env->CallNonvirtualVoidMethodA(target, cls, id, args);
+                break;
+            case kDetail:
+                detail[3].i = args[2].i;
+                detail[11].i = mouse;
+                detail[12].j = i + 1;
+                env->CallVoidMethodA(target, detailId, detail);
                 break;
             default:
                 env->CallVoidMethodA(target, id, args);

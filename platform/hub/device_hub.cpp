@@ -16,7 +16,7 @@ namespace {
 constexpr HResult kNoEffect = 1;                                    // DI_NOEFFECT, S_FALSE
 constexpr HResult kNotImplemented = static_cast<HResult>(0x80004001u);  // E_NOTIMPL
 
-constexpr uint8_t kAllButtons = 0x0F;
+constexpr uint8_t kAllButtons = 0x1F;
 
 int32_t wrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -56,14 +56,17 @@ Guid guidForKey(const std::string& key) {
 
 namespace {
 
-// One reading's worth: motion summed since the sample began, and the buttons it ended with.
+// One reading's worth: motion summed since the sample began, the buttons it ended with, and
+// when its last report came.
 struct Sample {
     int32_t dx = 0;
     int32_t dy = 0;
     int32_t dz = 0;
+    int32_t dh = 0;
     uint8_t buttons = 0;
+    int64_t timeNs = 0;
 
-    bool moved() const { return dx != 0 || dy != 0 || dz != 0; }
+    bool moved() const { return dx != 0 || dy != 0 || dz != 0 || dh != 0; }
 };
 
 // What the hub knows of one source whatever its device objects do: the buttons it holds, and
@@ -124,17 +127,21 @@ struct Hub::Device {
     // A report's motion comes before its buttons. A button change ends the sample of the motion
     // before it, which keeps the buttons it was made with, and is a sample of its own: a drag
     // stays a drag up to the release, and a press comes before the motion after it.
-    void apply(int32_t dx, int32_t dy, int32_t dz, uint8_t afterPress, uint8_t afterRelease) {
-        if (dx != 0 || dy != 0 || dz != 0) {
+    void apply(int32_t dx, int32_t dy, int32_t dz, int32_t dh, uint8_t afterPress,
+               uint8_t afterRelease, int64_t timeNs) {
+        if (dx != 0 || dy != 0 || dz != 0 || dh != 0) {
             open.dx = wrapAdd(open.dx, dx);
             open.dy = wrapAdd(open.dy, dy);
             open.dz = wrapAdd(open.dz, dz);
+            open.dh = wrapAdd(open.dh, dh);
+            open.timeNs = timeNs;
             changed = true;
         }
         for (uint8_t buttons : {afterPress, afterRelease}) {
             if (buttons == open.buttons) continue;
             if (open.moved()) close();
             open.buttons = buttons;
+            open.timeNs = timeNs;
             close();
             changed = true;
         }
@@ -201,6 +208,8 @@ void Hub::Batch::report(SourceId id, const Report& r) {
     Source& src = st.source(id);
     int32_t dx = r.dx;
     int32_t dy = r.dy;
+    const int64_t timeNs =
+        r.timeNs != 0 ? r.timeNs : hub_.os_.clockNs != nullptr ? hub_.os_.clockNs() : 0;
     if (r.absolute) {
         // The first position of a device is where it is, not a move.
         dx = src.havePosition ? wrapSub(r.dx, src.x) : 0;
@@ -224,9 +233,9 @@ void Hub::Batch::report(SourceId id, const Report& r) {
     for (auto& d : st.devices) {
         if (!d->acquired) continue;
         if (d->system) {
-            d->apply(dx, dy, r.wheel, othersAndPress, othersAndRelease);
+            d->apply(dx, dy, r.wheel, r.hwheel, othersAndPress, othersAndRelease, timeNs);
         } else if (d->source == id) {
-            d->apply(dx, dy, r.wheel, afterPress, afterRelease);
+            d->apply(dx, dy, r.wheel, r.hwheel, afterPress, afterRelease, timeNs);
         }
     }
 }
@@ -248,6 +257,8 @@ void Hub::Batch::removed(SourceId id) {
                     last.dx = wrapAdd(last.dx, d->open.dx);
                     last.dy = wrapAdd(last.dy, d->open.dy);
                     last.dz = wrapAdd(last.dz, d->open.dz);
+                    last.dh = wrapAdd(last.dh, d->open.dh);
+                    last.timeNs = d->open.timeNs;
                 }
             }
             d->changed = true;
@@ -261,8 +272,9 @@ void Hub::Batch::removed(SourceId id) {
                      st.sources.end());
     // The buttons the mouse held are held by the system mouse no more.
     st.held = st.allButtons();
+    const int64_t now = hub_.os_.clockNs != nullptr ? hub_.os_.clockNs() : 0;
     for (auto& d : st.devices) {
-        if (d->system && d->acquired) d->apply(0, 0, 0, st.held, st.held);
+        if (d->system && d->acquired) d->apply(0, 0, 0, 0, st.held, st.held, now);
     }
 }
 
@@ -456,8 +468,8 @@ HResult Hub::release(InputDevice* device) {
     return di::kOk;
 }
 
-HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
-    if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
+HResult Hub::getDeviceSample(InputDevice* device, MouseSample* sample) {
+    if (sample == nullptr) return di::kInvalidArg;
     auto* d = reinterpret_cast<Device*>(device);
     Sample s;
     {
@@ -474,13 +486,29 @@ HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
             return di::kNotAcquired;
         } else {
             s = d->open;
-            if (d->open.moved()) d->open.dx = d->open.dy = d->open.dz = 0;
+            if (d->open.moved()) d->open.dx = d->open.dy = d->open.dz = d->open.dh = 0;
         }
     }
+    MouseSample out;
+    out.dx = s.dx;
+    out.dy = s.dy;
+    out.wheel = s.dz;
+    out.hwheel = s.dh;
+    out.buttons = s.buttons;
+    out.timeNs = s.timeNs;
+    *sample = out;
+    return di::kOk;
+}
+
+HResult Hub::getDeviceState(InputDevice* device, uint32_t size, void* state) {
+    if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
+    MouseSample s;
+    const HResult hr = getDeviceSample(device, &s);
+    if (failed(hr)) return hr;
     MouseState out{};
     out.lX = s.dx;
     out.lY = s.dy;
-    out.lZ = s.dz;
+    out.lZ = s.wheel;
     for (int k = 0; k < 4; ++k) out.rgbButtons[k] = (s.buttons >> k) & 1u ? 0x80 : 0;
     std::memcpy(state, &out, sizeof out);
     return di::kOk;
@@ -529,13 +557,18 @@ HResult setDeviceChangeNotification(InputInterface* input, DeviceChangeCallback 
     return input ? hubOf(input).setDeviceChangeNotification(callback, context) : di::kInvalidArg;
 }
 
+HResult getDeviceSample(InputDevice* d, MouseSample* sample) {
+    return d ? hubOf(d).getDeviceSample(d, sample) : di::kInvalidArg;
+}
+
 }  // namespace
 
 DirectInput8 operations(HResult (*create)(ModuleHandle, uint32_t, InputInterface**)) {
     return DirectInput8{create,        enumDevices,         createDevice,
                         releaseInterface, setDataFormat,    setCooperativeLevel,
                         setEventNotification, acquire,     unacquire,
-                        release,       getDeviceState,    setDeviceChangeNotification};
+                        release,       getDeviceState,    setDeviceChangeNotification,
+                        getDeviceSample};
 }
 
 HResult createInterface(std::unique_ptr<Shell> shell, const PlatformServices& os, uint32_t version,

@@ -40,11 +40,16 @@ struct Report {
     int32_t dx = 0;
     int32_t dy = 0;
     bool absolute = false;
-    // Wheel motion in Windows' units: 120 a notch.
+    // Wheel motion in Windows' units: 120 a notch, a fraction of a notch as its 120ths; the
+    // vertical wheel positive away from the user, the horizontal one (hwheel) to the right.
     int32_t wheel = 0;
-    // Bit k: button k went down / up (0 primary, 1 secondary, 2 third, 3 fourth).
+    int32_t hwheel = 0;
+    // Bit k: button k went down / up (0 primary, 1 secondary, 2 third, 3 fourth, 4 fifth).
     uint8_t pressed = 0;
     uint8_t released = 0;
+    // When the input system delivered it, on the platform's monotonic clock (clockNs), taken
+    // when it was read; 0: the hub takes the time as it gets the report.
+    int64_t timeNs = 0;
 };
 
 // Samples that a device object keeps waiting for reads, beyond the one that is still collecting.
@@ -141,6 +146,7 @@ public:
     HResult release(InputDevice* device);
     HResult getDeviceState(InputDevice* device, uint32_t size, void* state);
     HResult setDeviceChangeNotification(DeviceChangeCallback callback, void* context);
+    HResult getDeviceSample(InputDevice* device, MouseSample* sample);
 
     struct Device;
 

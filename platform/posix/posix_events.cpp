@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <new>
 
@@ -76,8 +77,14 @@ void pumpRunning(bool) {}
 
 }  // namespace
 
+int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 const PlatformServices posixServices = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, monotonicNs,
 };
 
 }  // namespace tarnix

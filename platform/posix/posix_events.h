@@ -9,4 +9,7 @@ namespace tarnix {
 
 extern const PlatformServices posixServices;
 
+// CLOCK_MONOTONIC in nanoseconds, the base of Java's System.nanoTime: the time of a report.
+int64_t monotonicNs();
+
 }  // namespace tarnix

@@ -15,7 +15,12 @@ const Platform& platform();
 int plugIn();
 void unplug(int mouse);
 void move(int mouse, int32_t dx, int32_t dy, int32_t dz);
+// Bits 0..3 are the standard format's buttons; bit 4, the fifth button, only the detailed read
+// (getDeviceSample) reports.
 void setButtons(int mouse, int32_t mask);
+// Turns the wheels, in 120ths of a notch: vertical positive away from the user, as move's dz,
+// horizontal positive to the right, which only the detailed read reports.
+void scroll(int mouse, int32_t wheel, int32_t hwheel);
 void fail(int mouse, const char* operation, HResult hresult, int32_t times);
 int32_t calls(int mouse, const char* operation);
 int64_t window(int mouse);

@@ -29,6 +29,10 @@ JNIEXPORT void JNICALL SIM_NATIVE(setButtons)(JNIEnv*, jclass, jint mouse, jint 
     sim::setButtons(mouse, mask);
 }
 
+JNIEXPORT void JNICALL SIM_NATIVE(scroll)(JNIEnv*, jclass, jint mouse, jint wheel, jint hwheel) {
+    sim::scroll(mouse, wheel, hwheel);
+}
+
 JNIEXPORT void JNICALL SIM_NATIVE(fail)(JNIEnv* env, jclass, jint mouse, jstring operation,
                                         jint hresult, jint times) {
     if (operation == nullptr) return;

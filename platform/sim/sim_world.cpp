@@ -134,6 +134,7 @@ struct InputDevice {
     std::atomic<bool> acquired{false};  // changed under lock
     std::atomic<bool> pending{false};   // motion waits; set under lock
     int32_t dx = 0, dy = 0, dz = 0;     // under lock
+    int32_t dh = 0;                     // the horizontal wheel; under lock
 };
 
 struct InputInterface {
@@ -150,6 +151,8 @@ struct Mouse {
     const int id;
     std::atomic<bool> plugged{true};
     std::atomic<uint32_t> buttons{0};
+    // When the mouse last reported, on the monotonic clock; stamps what a read takes.
+    std::atomic<int64_t> reportNs{0};
     std::atomic<int64_t> window{0};
     Ledger ledger;
     // Taken by every move: on a line of its own, apart from what the pump's reads look at.
@@ -266,9 +269,12 @@ void signal(Event* e) {
     w.waiter.wake.notify_all();
 }
 
+int64_t monotonicNs();
+
 // Adds motion to every acquired device object of the mouse and sets their events. A move's three
 // axes are added under the device's lock, so no read takes half of one.
-void touchDevices(Mouse& mouse, int32_t dx, int32_t dy, int32_t dz) {
+void touchDevices(Mouse& mouse, int32_t dx, int32_t dy, int32_t dz, int32_t dh = 0) {
+    mouse.reportNs.store(monotonicNs(), std::memory_order_release);
     std::lock_guard<CountedLock> devices(mouse.devicesLock);
     for (InputDevice* d : mouse.devices) {
         {
@@ -277,7 +283,8 @@ void touchDevices(Mouse& mouse, int32_t dx, int32_t dy, int32_t dz) {
             d->dx = static_cast<int32_t>(static_cast<uint32_t>(d->dx) + static_cast<uint32_t>(dx));
             d->dy = static_cast<int32_t>(static_cast<uint32_t>(d->dy) + static_cast<uint32_t>(dy));
             d->dz = static_cast<int32_t>(static_cast<uint32_t>(d->dz) + static_cast<uint32_t>(dz));
-            if ((dx | dy | dz) != 0 && !d->pending.load(std::memory_order_relaxed)) {
+            d->dh = static_cast<int32_t>(static_cast<uint32_t>(d->dh) + static_cast<uint32_t>(dh));
+            if ((dx | dy | dz | dh) != 0 && !d->pending.load(std::memory_order_relaxed)) {
                 d->pending.store(true, std::memory_order_seq_cst);
             }
         }
@@ -401,7 +408,7 @@ HResult acquire(InputDevice* d) {
     if (d->cooperative && !world().foreground) return di::kOtherAppHasPrio;
     std::lock_guard<CountedLock> lock(d->lock);
     if (!d->acquired.load(std::memory_order_relaxed)) {
-        d->dx = d->dy = d->dz = 0;
+        d->dx = d->dy = d->dz = d->dh = 0;
         d->pending.store(false, std::memory_order_relaxed);
         d->acquired.store(true, std::memory_order_relaxed);
     }
@@ -427,28 +434,47 @@ HResult release(InputDevice* d) {
     return di::kOk;
 }
 
-HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
+// Both reads are one operation, counted and failed as GetDeviceState: the library takes the
+// detailed one where it can.
+HResult readDevice(InputDevice* d, MouseSample* out) {
     if (auto hr = enterDevice(d, Op::GetDeviceState)) return *hr;
-    if (size != kMouseStateSize || state == nullptr) return di::kInvalidArg;
+    if (out == nullptr) return di::kInvalidArg;
     if (!d->formatSet.load(std::memory_order_relaxed)) return di::kNotInitialized;
     if (!d->mouse->plugged.load(std::memory_order_relaxed)) return di::kInputLost;
-    MouseState s{};
+    MouseSample s;
     if (d->pending.load(std::memory_order_seq_cst)) {
         std::lock_guard<CountedLock> lock(d->lock);
         if (!d->acquired.load(std::memory_order_relaxed)) return di::kNotAcquired;
-        s.lX = d->dx;
-        s.lY = d->dy;
-        s.lZ = d->dz;
-        d->dx = d->dy = d->dz = 0;
+        s.dx = d->dx;
+        s.dy = d->dy;
+        s.wheel = d->dz;
+        s.hwheel = d->dh;
+        d->dx = d->dy = d->dz = d->dh = 0;
         d->pending.store(false, std::memory_order_relaxed);
     } else if (!d->acquired.load(std::memory_order_acquire)) {
         return di::kNotAcquired;
     }
-    const uint32_t buttons = d->mouse->buttons.load(std::memory_order_seq_cst);
-    for (int k = 0; k < 4; ++k) s.rgbButtons[k] = (buttons >> k) & 1u ? 0x80 : 0;
+    s.buttons = d->mouse->buttons.load(std::memory_order_seq_cst);
+    s.timeNs = d->mouse->reportNs.load(std::memory_order_acquire);
+    *out = s;
+    return di::kOk;
+}
+
+HResult getDeviceState(InputDevice* d, uint32_t size, void* state) {
+    MouseSample sample;
+    const bool valid = size == kMouseStateSize && state != nullptr;
+    const HResult hr = readDevice(d, valid ? &sample : nullptr);
+    if (failed(hr)) return hr;
+    MouseState s{};
+    s.lX = sample.dx;
+    s.lY = sample.dy;
+    s.lZ = sample.wheel;
+    for (int k = 0; k < 4; ++k) s.rgbButtons[k] = (sample.buttons >> k) & 1u ? 0x80 : 0;
     std::memcpy(state, &s, sizeof s);
     return di::kOk;
 }
+
+HResult getDeviceSample(InputDevice* d, MouseSample* sample) { return readDevice(d, sample); }
 
 // --- Platform services ----------------------------------------------------------------------------
 
@@ -517,6 +543,14 @@ uint32_t waitForAny(uint32_t count, const EventHandle* handles) {
 
 int64_t clockMs() { return world().clock.load(std::memory_order_acquire); }
 
+// Real time, unlike the clock above: what stamps the samples is the platform's monotonic clock,
+// which Java's System.nanoTime reads too (steady_clock is CLOCK_MONOTONIC with glibc).
+int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void pumpRunning(bool running) {
     World& w = world();
     std::lock_guard<std::mutex> lock(w.waiter.m);
@@ -529,6 +563,7 @@ const DirectInput8 kDirectInput8 = {
     directInput8Create, enumDevices, createDevice, releaseInterface, setDataFormat,
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
     nullptr,  // plugging is found by the rescan on its interval, as with DirectInput
+    getDeviceSample,
 };
 
 // Only ever clears: a wait needs no word of it. An event that is not set is left alone.
@@ -539,7 +574,7 @@ void resetEvent(EventHandle e) {
 }
 
 const PlatformServices kServices = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, monotonicNs,
 };
 
 const Platform kPlatform = {&kDirectInput8, &kServices};
@@ -569,10 +604,16 @@ void move(int id, int32_t dx, int32_t dy, int32_t dz) {
     touchDevices(*mouse, dx, dy, dz);
 }
 
+void scroll(int id, int32_t wheel, int32_t hwheel) {
+    Mouse* mouse = world().mice.find(id);
+    if (mouse == nullptr || !mouse->plugged.load(std::memory_order_relaxed)) return;
+    touchDevices(*mouse, 0, 0, wheel, hwheel);
+}
+
 void setButtons(int id, int32_t mask) {
     Mouse* mouse = world().mice.find(id);
     if (mouse == nullptr || !mouse->plugged.load(std::memory_order_relaxed)) return;
-    const uint32_t buttons = static_cast<uint32_t>(mask) & 0xFu;
+    const uint32_t buttons = static_cast<uint32_t>(mask) & 0x1Fu;
     if (mouse->buttons.load(std::memory_order_relaxed) != buttons) {
         // Ordered before the event check of touchDevices, as the pump orders its clearing
         // before its second read: one of the two sees the other.

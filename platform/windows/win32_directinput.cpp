@@ -92,6 +92,7 @@ const DirectInput8 win32DirectInput8 = {
     setDataFormat,      setCooperativeLevel,  setEventNotification,
     acquire,            unacquire,            release,      getDeviceState,
     nullptr,  // DirectInput says nothing of devices plugged in or out
+    nullptr,  // the standard format is all that DirectInput reads here
 };
 
 }  // namespace tarnix

@@ -40,10 +40,23 @@ int64_t clockMs() { return static_cast<int64_t>(GetTickCount64() - loadTicks); }
 
 void pumpRunning(bool) {}
 
+// The performance counter in nanoseconds, as Java's System.nanoTime has it on Windows. Split
+// into whole seconds and the rest so that no product overflows.
+int64_t clockNs() {
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? int64_t{f.QuadPart} : int64_t{0};
+    }();
+    LARGE_INTEGER c;
+    if (frequency == 0 || !QueryPerformanceCounter(&c)) return 0;
+    const int64_t ticks = c.QuadPart;
+    return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
+}
+
 }  // namespace
 
 const PlatformServices win32Services = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, clockNs,
 };
 
 }  // namespace tarnix

@@ -6,8 +6,8 @@ namespace tarnix {
 
 namespace {
 
-// usButtonFlags' down and up bits of the four buttons that the standard mouse format has, in
-// the order of its rgbButtons: primary, secondary, third, fourth.
+// usButtonFlags' down and up bits of the five buttons, in the order of the standard mouse
+// format's rgbButtons (primary, secondary, third, fourth) and the fifth after them.
 struct ButtonFlags {
     USHORT down;
     USHORT up;
@@ -17,6 +17,7 @@ constexpr ButtonFlags kButtons[] = {
     {RI_MOUSE_RIGHT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_UP},
     {RI_MOUSE_MIDDLE_BUTTON_DOWN, RI_MOUSE_MIDDLE_BUTTON_UP},
     {RI_MOUSE_BUTTON_4_DOWN, RI_MOUSE_BUTTON_4_UP},
+    {RI_MOUSE_BUTTON_5_DOWN, RI_MOUSE_BUTTON_5_UP},
 };
 
 // Absolute coordinates run from 0 to 65535 across the virtual desktop or the primary screen.
@@ -37,7 +38,13 @@ constexpr size_t kRecordAlignNative = sizeof(void*) == 8 ? 8 : 4;
 
 }  // namespace
 
+bool primaryButtonSwapped() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+
 bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report) {
+    return reportFromRawMouse(mouse, report, primaryButtonSwapped());
+}
+
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped) {
     report = hub::Report{};
     if ((mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0) {
         const bool desktop = (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0;
@@ -54,13 +61,18 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report) {
     }
     const USHORT flags = mouse.usButtonFlags;
     for (size_t k = 0; k < sizeof kButtons / sizeof kButtons[0]; ++k) {
-        if ((flags & kButtons[k].down) != 0) report.pressed |= static_cast<uint8_t>(1u << k);
-        if ((flags & kButtons[k].up) != 0) report.released |= static_cast<uint8_t>(1u << k);
+        // Raw Input reports the buttons as they are; the user's swap makes the right one primary.
+        const size_t bit = swapped && k < 2 ? 1 - k : k;
+        if ((flags & kButtons[k].down) != 0) report.pressed |= static_cast<uint8_t>(1u << bit);
+        if ((flags & kButtons[k].up) != 0) report.released |= static_cast<uint8_t>(1u << bit);
     }
+    // Both wheels carry their signed turn in usButtonData, in 120ths of a notch: a wheel of high
+    // resolution reports fractions of a notch. The horizontal one is positive to the right.
     if ((flags & RI_MOUSE_WHEEL) != 0) report.wheel = static_cast<SHORT>(mouse.usButtonData);
+    if ((flags & RI_MOUSE_HWHEEL) != 0) report.hwheel = static_cast<SHORT>(mouse.usButtonData);
     // Wine follows every move with a report that carries nothing.
     return report.absolute || report.dx != 0 || report.dy != 0 || report.wheel != 0 ||
-           report.pressed != 0 || report.released != 0;
+           report.hwheel != 0 || report.pressed != 0 || report.released != 0;
 }
 
 bool bufferHas64BitLayout() {

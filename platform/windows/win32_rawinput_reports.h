@@ -10,8 +10,11 @@
 
 namespace tarnix {
 
-// The hub's report for one RAWMOUSE; false when the report changes nothing.
+// The hub's report for one RAWMOUSE; false when the report changes nothing. The primary and
+// secondary buttons follow the user's swap (SM_SWAPBUTTON), as Windows' own mouse messages do.
 bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report);
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped);
+bool primaryButtonSwapped();
 
 // Whether GetRawInputBuffer lays its records out as a 64-bit process has them, which it does for
 // a 32-bit process on 64-bit Windows.

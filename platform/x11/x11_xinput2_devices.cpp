@@ -27,7 +27,16 @@ Pointer pointerOf(const xcb_input_xi_device_info_t* info) {
     p.name.assign(xcb_input_xi_device_info_name(info), xcb_input_xi_device_info_name_length(info));
     // The server names the XTest device of master "M" "M XTEST pointer".
     p.xtest = endsWith(p.name, " XTEST pointer");
+    if (info->type == XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER) p.master = info->attachment;
     for (auto it = xcb_input_xi_device_info_classes_iterator(info); it.rem > 0; xcb_input_device_class_next(&it)) {
+        if (it.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_SCROLL) {
+            const auto* sc = reinterpret_cast<const xcb_input_scroll_class_t*>(it.data);
+            const double increment = fromFixed(sc->increment);
+            if (increment != 0) {
+                p.scrolls.push_back({sc->number, sc->scroll_type == XCB_INPUT_SCROLL_TYPE_HORIZONTAL, increment});
+            }
+            continue;
+        }
         if (it.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR) continue;
         const auto* v = reinterpret_cast<const xcb_input_valuator_class_t*>(it.data);
         if (v->number > 1) continue;
@@ -52,6 +61,43 @@ bool isSlavePointer(const xcb_input_xi_device_info_t* info) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> buttonMap(xcb_connection_t* connection, const Pointer& pointer) {
+    // The id of the virtual core pointer, the first master, in every X server.
+    constexpr uint16_t kVirtualCorePointer = 2;
+    const auto deviceCookie = xcb_input_get_device_button_mapping(connection, static_cast<uint8_t>(pointer.id));
+    const bool core = pointer.master == kVirtualCorePointer;
+    xcb_get_pointer_mapping_cookie_t coreCookie{};
+    if (core) coreCookie = xcb_get_pointer_mapping(connection);
+    std::vector<uint8_t> device;
+    std::unique_ptr<xcb_input_get_device_button_mapping_reply_t, FreeReply> deviceReply(
+        xcb_input_get_device_button_mapping_reply(connection, deviceCookie, nullptr));
+    if (deviceReply) {
+        const uint8_t* m = xcb_input_get_device_button_mapping_map(deviceReply.get());
+        device.assign(m, m + xcb_input_get_device_button_mapping_map_length(deviceReply.get()));
+    }
+    std::vector<uint8_t> master;
+    if (core) {
+        std::unique_ptr<xcb_get_pointer_mapping_reply_t, FreeReply> coreReply(
+            xcb_get_pointer_mapping_reply(connection, coreCookie, nullptr));
+        if (coreReply) {
+            const uint8_t* m = xcb_get_pointer_mapping_map(coreReply.get());
+            master.assign(m, m + xcb_get_pointer_mapping_map_length(coreReply.get()));
+        }
+    }
+    // Replies list button b + 1 at index b; the map made here is indexed by the button itself.
+    const size_t buttons = std::max(device.size(), master.size());
+    std::vector<uint8_t> map(buttons + 1, 0);
+    bool identity = true;
+    for (size_t b = 1; b <= buttons; ++b) {
+        size_t to = b <= device.size() ? device[b - 1] : b;
+        if (to != 0 && to <= master.size()) to = master[to - 1];
+        map[b] = static_cast<uint8_t>(to);
+        identity = identity && to == b;
+    }
+    if (identity) map.clear();
+    return map;
+}
 
 std::vector<Pointer> queryPointers(xcb_connection_t* connection) {
     std::vector<Pointer> out;

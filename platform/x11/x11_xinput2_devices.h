@@ -19,14 +19,24 @@ struct Axis {
     double value = 0;
 };
 
+// A valuator that scrolls (XIScrollClass): its value grows by increment for one step of the
+// wheel, down or right.
+struct ScrollAxis {
+    uint16_t number = 0;
+    bool horizontal = false;
+    double increment = 0;
+};
+
 struct Pointer {
     uint16_t id = 0;
+    uint16_t master = 0;  // the master it is attached to; 0 for a floating slave
     std::string name;
     // A virtual device that XTest drives: every master pointer has one.
     bool xtest = false;
     // Valuators 0 and 1: the server's X and Y of a pointer device.
     Axis x;
     Axis y;
+    std::vector<ScrollAxis> scrolls;
 };
 
 // The enabled slave pointers, attached or floating, that move in X and Y, by device id; empty
@@ -54,5 +64,11 @@ DeviceProperties deviceProperties(xcb_connection_t* connection, const PropertyAt
 // server names its node, the same when it comes back there; unique among the pointers.
 std::vector<std::string> pointerKeys(const std::vector<Pointer>& pointers,
                                      const std::vector<DeviceProperties>& properties);
+// The map from a device's own button numbers to those the user set (index: the device's button,
+// value: the button it stands for; 0 disables it): the slave's own map (XI1's device button
+// mapping, as xinput set-button-map sets it), and for a slave of the virtual core pointer the core
+// pointer mapping after it (as xmodmap sets it). Empty where neither is set or the server does not
+// answer: every button then is itself.
+std::vector<uint8_t> buttonMap(xcb_connection_t* connection, const Pointer& pointer);
 
 }  // namespace tarnix::x11

@@ -14,6 +14,7 @@ constexpr uint8_t kPrimary = 1u << 0;
 constexpr uint8_t kSecondary = 1u << 1;
 constexpr uint8_t kThird = 1u << 2;
 constexpr uint8_t kFourth = 1u << 3;
+constexpr uint8_t kFifth = 1u << 4;
 // A wheel step, in Windows' units.
 constexpr int32_t kWheelDelta = 120;
 
@@ -42,13 +43,31 @@ int32_t toPixels(const Axis& axis, double v, int size) {
     return static_cast<int32_t>(std::lround(t * (size - 1)));
 }
 
+// Whole 120ths of a scroll valuator's motion; the fraction waits in rest. X scrolls down and
+// right with growing values; the vertical wheel here is positive away from the user.
+int32_t takeWheel(double& rest, const ScrollAxis& axis, double delta) {
+    const double units = delta / axis.increment * kWheelDelta * (axis.horizontal ? 1 : -1);
+    if (!std::isfinite(units)) return 0;
+    rest += std::clamp(units, -1e9, 1e9);
+    // A sum of fractions that should come to a whole 120th may fall short of it by a rounding.
+    const double whole = std::trunc(rest + std::copysign(1e-6, rest));
+    rest -= whole;
+    return static_cast<int32_t>(whole);
+}
+
 }  // namespace
 
 Track trackFor(const Pointer& pointer) {
     Track t;
     t.x = pointer.x;
     t.y = pointer.y;
+    t.scrolls = pointer.scrolls;
     return t;
+}
+
+bool Track::scrollsSmoothly(bool horizontal) const {
+    return std::any_of(scrolls.begin(), scrolls.end(),
+                       [horizontal](const ScrollAxis& a) { return a.horizontal == horizontal; });
 }
 
 bool buttonReport(uint32_t button, bool press, hub::Report& out) {
@@ -58,17 +77,31 @@ bool buttonReport(uint32_t button, bool press, hub::Report& out) {
         case 3: bit = kSecondary; break;
         case 2: bit = kThird; break;
         case 8: bit = kFourth; break;
+        case 9: bit = kFifth; break;
         case 4:
         case 5:
             // A wheel step is a press and its release at once; the press is the step.
             if (!press) return false;
             out.wheel = button == 4 ? kWheelDelta : -kWheelDelta;
             return true;
+        case 6:
+        case 7:
+            if (!press) return false;
+            out.hwheel = button == 7 ? kWheelDelta : -kWheelDelta;
+            return true;
         default:
             return false;
     }
     (press ? out.pressed : out.released) = bit;
     return true;
+}
+
+bool deviceButtonReport(uint32_t rawButton, bool press, const Track& track, hub::Report& out) {
+    uint32_t button = rawButton;
+    if (rawButton < track.buttonMap.size()) button = track.buttonMap[rawButton];
+    if ((button == 4 || button == 5) && track.scrollsSmoothly(false)) return false;
+    if ((button == 6 || button == 7) && track.scrollsSmoothly(true)) return false;
+    return buttonReport(button, press, out);
 }
 
 bool motionReport(const xcb_input_raw_motion_event_t* event, Track& track, ScreenSize screen, hub::Report& out) {
@@ -90,10 +123,19 @@ bool motionReport(const xcb_input_raw_motion_event_t* event, Track& track, Scree
         } else if (bit == 1) {
             hasY = true;
             vy = values[k];
+        } else {
+            for (const ScrollAxis& axis : track.scrolls) {
+                if (axis.number != bit) continue;
+                int32_t& wheel = axis.horizontal ? out.hwheel : out.wheel;
+                wheel = static_cast<int32_t>(std::clamp<int64_t>(
+                    int64_t{wheel} + takeWheel(axis.horizontal ? track.restHWheel : track.restWheel, axis, value(values[k])),
+                    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+            }
         }
         ++k;
     }
-    if (!hasX && !hasY) return false;
+    const bool wheeled = out.wheel != 0 || out.hwheel != 0;
+    if (!hasX && !hasY) return wheeled;
     if (track.x.absolute) {
         // An axis that did not move keeps its last value.
         if (hasX) track.x.value = value(vx);

@@ -216,10 +216,13 @@ private:
         std::unordered_map<uint16_t, x11::Track> tracks;
         for (const x11::Pointer& p : x11::queryPointers(events_)) {
             x11::Track track = x11::trackFor(p);
+            track.buttonMap = x11::buttonMap(events_, p);
             auto kept = tracks_.find(p.id);
             if (kept != tracks_.end()) {
                 track.restX = kept->second.restX;
                 track.restY = kept->second.restY;
+                track.restWheel = kept->second.restWheel;
+                track.restHWheel = kept->second.restHWheel;
                 track.x.value = kept->second.x.value;
                 track.y.value = kept->second.y.value;
             }
@@ -253,6 +256,10 @@ private:
                     }
                 } else if (type == XCB_GE_GENERIC) {
                     holdAffected |= deliverXInput(batch, reinterpret_cast<const xcb_ge_generic_event_t*>(e.get()));
+                } else if (type == XCB_MAPPING_NOTIFY &&
+                           reinterpret_cast<const xcb_mapping_notify_event_t*>(e.get())->request == XCB_MAPPING_POINTER) {
+                    // The user mapped the core pointer's buttons anew: read the maps again.
+                    tracksStale_ = true;
                 }
             }
         }
@@ -276,7 +283,8 @@ private:
                 hub::Report report;
                 const bool any = e->event_type == XCB_INPUT_RAW_MOTION
                                      ? x11::motionReport(raw, track->second, screen_, report)
-                                     : x11::buttonReport(raw->detail, e->event_type == XCB_INPUT_RAW_BUTTON_PRESS, report);
+                                     : x11::deviceButtonReport(raw->detail, e->event_type == XCB_INPUT_RAW_BUTTON_PRESS,
+                                                               track->second, report);
                 if (any) batch.report(raw->sourceid, report);
                 return false;
             }

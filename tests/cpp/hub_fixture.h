@@ -26,8 +26,9 @@ struct CountedEvent {
 inline EventHandle asHandle(CountedEvent& e) { return reinterpret_cast<EventHandle>(&e); }
 inline CountedEvent& counted(EventHandle e) { return *reinterpret_cast<CountedEvent*>(e); }
 
-// The clock of countingServices().
+// The clocks of countingServices().
 inline std::atomic<int64_t> countingClock{0};
+inline std::atomic<int64_t> countingClockNs{0};
 
 inline const PlatformServices& countingServices() {
     static const PlatformServices os = {
@@ -41,6 +42,7 @@ inline const PlatformServices& countingServices() {
         []() -> int64_t { return countingClock.load(); },
         [](bool) {},
         [](EventHandle e) { counted(e).set = false; },
+        []() -> int64_t { return countingClockNs.load(); },
     };
     return os;
 }

@@ -36,13 +36,23 @@ inline std::function<void()>& afterNextRead() {
     return action;
 }
 
-inline HResult readThenAct(InputDevice* device, uint32_t size, void* state) {
-    const HResult hr = sim::platform().di->getDeviceState(device, size, state);
+inline void actAfterRead() {
     if (afterNextRead()) {
         std::function<void()> action = std::move(afterNextRead());
         afterNextRead() = nullptr;
         action();
     }
+}
+
+inline HResult readThenAct(InputDevice* device, uint32_t size, void* state) {
+    const HResult hr = sim::platform().di->getDeviceState(device, size, state);
+    actAfterRead();
+    return hr;
+}
+
+inline HResult readSampleThenAct(InputDevice* device, MouseSample* sample) {
+    const HResult hr = sim::platform().di->getDeviceSample(device, sample);
+    actAfterRead();
     return hr;
 }
 
@@ -51,6 +61,7 @@ inline const Platform& testPlatform() {
     static const DirectInput8 di = [] {
         DirectInput8 table = *sim::platform().di;
         table.getDeviceState = readThenAct;
+        table.getDeviceSample = readSampleThenAct;
         return table;
     }();
     static const Platform platform{&di, sim::platform().os};

@@ -93,6 +93,10 @@ namespace {
 struct FakeJava {
     bool lightweight = false;
     bool missingGenerateMouseEvent = false;
+    // The host class is the contract's: it declares no callback beyond it.
+    const char* undeclared = "generateMouseEventDetail";
+    jmethodID generateMouseEventId = nullptr;
+    int otherCalls = 0;  // callbacks on any method but generateMouseEvent
     bool throwing = false;
     bool pending = false;
     int describes = 0;
@@ -138,7 +142,8 @@ jclass JNICALL getObjectClass(JNIEnv*, jobject) {
 jmethodID JNICALL getMethodId(JNIEnv*, jclass, const char* name, const char* sig) {
     noteCall();
     java.lookups.push_back(std::string(name) + sig);
-    if (java.missingGenerateMouseEvent && std::strcmp(name, "generateMouseEvent") == 0) {
+    if ((java.missingGenerateMouseEvent && std::strcmp(name, "generateMouseEvent") == 0) ||
+        std::strcmp(name, java.undeclared) == 0) {
         java.pending = true;  // NoSuchMethodError
         return nullptr;
     }
@@ -147,12 +152,15 @@ jmethodID JNICALL getMethodId(JNIEnv*, jclass, const char* name, const char* sig
         java.pending = true;
         return nullptr;
     }
-    return reinterpret_cast<jmethodID>(java.lookups.size());
+    const auto id = reinterpret_cast<jmethodID>(java.lookups.size());
+    if (std::strcmp(name, "generateMouseEvent") == 0) java.generateMouseEventId = id;
+    return id;
 }
 void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
     noteCall();
     if (id == nullptr) unexpectedJniCall();
     ++java.events;
+    if (id != java.generateMouseEventId) ++java.otherCalls;
     if (java.throwing) java.pending = true;
     std::unique_lock<std::mutex> lock(java.holdLock);
     if (java.holdCallbacks) {
@@ -335,6 +343,7 @@ TEST_F(Natives, AMissingCallbackEndsGetEventsWithoutCallingIt) {
 TEST_F(Natives, ACallbackThatAlwaysThrowsIsClearedAndTheEventsGoOn) {
     java.lookups.clear();
     java.throwing = true;
+    ::testing::internal::CaptureStdout();
     std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
     sim::move(0, 0, 0, 0);  // taken in by the pump once it runs
     ASSERT_TRUE(sim::awaitIdle(10000));
@@ -344,9 +353,12 @@ TEST_F(Natives, ACallbackThatAlwaysThrowsIsClearedAndTheEventsGoOn) {
     }
     Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
     pump.join();
-    // The optional callback of the library's own Java API is looked for, silently, and not found.
+    // The optional callbacks of the library's own Java API, the detailed event and the change of
+    // mice, are looked for, not found, and nothing is said of them.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(java.lookups, (Calls{"generateMouseEvent(IIIIIII)V", "addDevice()V", "removeDevice()V",
-                                   "mouseDevicesChanged()V"}));
+                                   "generateMouseEventDetail(IIIIIIIIIIIIJ)V", "mouseDevicesChanged()V"}));
+    EXPECT_EQ(java.otherCalls, 0);
     EXPECT_EQ(java.liveLocalRefs, 0);
     EXPECT_GE(java.events, 1);
     EXPECT_EQ(java.describes, 1);

@@ -112,6 +112,7 @@ struct ButtonCase {
     uint8_t pressed;
     uint8_t released;
     int32_t wheel;
+    int32_t hwheel = 0;
 };
 
 TEST(XInput2Reports, ButtonsInTheStandardMouseFormat) {
@@ -122,8 +123,10 @@ TEST(XInput2Reports, ButtonsInTheStandardMouseFormat) {
         {8, true, true, 8, 0, 0},      {8, false, true, 0, 8, 0},   // back: the fourth
         {4, true, true, 0, 0, 120},    {5, true, true, 0, 0, -120},  // a wheel step away, towards
         {4, false, false, 0, 0, 0},    {5, false, false, 0, 0, 0},   // the wheel's releases
-        {6, true, false, 0, 0, 0},     {7, true, false, 0, 0, 0},    // horizontal wheel
-        {9, true, false, 0, 0, 0},     {0, true, false, 0, 0, 0},
+        {6, true, true, 0, 0, 0, -120}, {7, true, true, 0, 0, 0, 120},  // horizontal wheel: left, right
+        {6, false, false, 0, 0, 0},    {7, false, false, 0, 0, 0},
+        {9, true, true, 16, 0, 0},     {9, false, true, 0, 16, 0},  // forward: the fifth
+        {10, true, false, 0, 0, 0},    {0, true, false, 0, 0, 0},
     };
     for (const ButtonCase& c : cases) {
         hub::Report r;
@@ -131,7 +134,78 @@ TEST(XInput2Reports, ButtonsInTheStandardMouseFormat) {
         EXPECT_EQ(r.pressed, c.pressed) << "button " << c.button << " " << c.press;
         EXPECT_EQ(r.released, c.released) << "button " << c.button << " " << c.press;
         EXPECT_EQ(r.wheel, c.wheel) << "button " << c.button << " " << c.press;
+        EXPECT_EQ(r.hwheel, c.hwheel) << "button " << c.button << " " << c.press;
         EXPECT_EQ(r.dx | r.dy, 0);
+    }
+}
+
+// A device's buttons as the user mapped them, and no wheel buttons where it scrolls smoothly.
+TEST(XInput2Reports, ButtonsAsTheUserMappedThem) {
+    Track leftHanded = relative();
+    leftHanded.buttonMap = {0, 3, 2, 1, 4, 5, 6, 7, 9, 8};  // 1 and 3 swapped, and 8 and 9
+    Track smooth = relative();
+    smooth.scrolls = {{2, false, 15}};
+    const struct {
+        const char* name;
+        const Track& track;
+        uint32_t button;
+        bool reports;
+        uint8_t pressed;
+        int32_t wheel;
+        int32_t hwheel;
+    } cases[] = {
+        {"left-handed: the left button is the secondary", leftHanded, 1, true, 2, 0, 0},
+        {"left-handed: the right button is the primary", leftHanded, 3, true, 1, 0, 0},
+        {"left-handed: the middle stays", leftHanded, 2, true, 4, 0, 0},
+        {"mapped back and forward", leftHanded, 8, true, 16, 0, 0},
+        {"beyond the map: itself", leftHanded, 12, false, 0, 0, 0},
+        {"a smooth vertical wheel: its buttons say nothing", smooth, 4, false, 0, 0, 0},
+        {"a smooth vertical wheel: the horizontal buttons still count", smooth, 7, true, 0, 0, 120},
+        {"no map: itself", relative(), 3, true, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        hub::Report r;
+        ASSERT_EQ(x11::deviceButtonReport(c.button, true, c.track, r), c.reports) << c.name;
+        EXPECT_EQ(r.pressed, c.pressed) << c.name;
+        EXPECT_EQ(r.wheel, c.wheel) << c.name;
+        EXPECT_EQ(r.hwheel, c.hwheel) << c.name;
+    }
+    Track disabled = relative();
+    disabled.buttonMap = {0, 0};
+    hub::Report r;
+    EXPECT_FALSE(x11::deviceButtonReport(1, true, disabled, r)) << "a button mapped to 0 is off";
+}
+
+// Scroll valuators in 120ths of a notch, with the sign of the standard format (away from the
+// user positive) and the fractions kept from one event to the next.
+TEST(XInput2Reports, SmoothScrollingInFractionsOfANotch) {
+    Track t = relative();
+    t.scrolls = {{2, false, 15}, {3, true, 7}};
+    const struct {
+        uint32_t mask;
+        std::vector<double> values;
+        int32_t wheel;
+        int32_t hwheel;
+        int32_t dx;
+    } events[] = {
+        {0b0100, {15}, -120, 0, 0},      // a notch down, towards the user
+        {0b0100, {-7.5}, 60, 0, 0},      // half a notch up
+        {0b0100, {0.1}, 0, 0, 0},        // 0.8 of a 120th down: kept
+        {0b0100, {0.1}, -1, 0, 0},       // 1.6: one whole, 0.6 kept
+        {0b1000, {1}, 0, 17, 0},         // 120 / 7 a unit to the right
+        {0b1000, {6}, 0, 103, 0},        // the rest of the notch
+        {0b1000, {-7}, 0, -120, 0},
+        {0b1101, {2, -15, 14}, 119, 240, 2},  // a notch up, less the 0.6 kept
+    };
+    int i = 0;
+    for (const auto& e : events) {
+        RawMotion raw(e.mask, e.values);
+        hub::Report r;
+        ASSERT_TRUE(x11::motionReport(raw.event(), t, kScreen, r) || (e.wheel == 0 && e.hwheel == 0)) << "#" << i;
+        EXPECT_EQ(r.wheel, e.wheel) << "#" << i;
+        EXPECT_EQ(r.hwheel, e.hwheel) << "#" << i;
+        EXPECT_EQ(r.dx, e.dx) << "#" << i;
+        ++i;
     }
 }
 

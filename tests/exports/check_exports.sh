@@ -59,7 +59,7 @@ case $kind in
     own_natives | awk -v c=$own_prefix '{ print c $1 "_" $2 }'
     printf '%s\n' JNI_OnLoad JNI_OnUnload ;;
   tarnixsim-linux)
-    for m in plugIn unplug move setButtons fail calls window advanceClock awaitIdle setForeground; do
+    for m in plugIn unplug move scroll setButtons fail calls window advanceClock awaitIdle setForeground; do
       echo "$sim_class$m"
     done
     echo tarnixsimPlatform

@@ -51,7 +51,7 @@ void fillVmWithTraps(void** slots, std::index_sequence<Slot...>) {
 }
 
 // Method identifiers: addresses that stand for a method, nothing more.
-char generateMouseEventId, addDeviceId, removeDeviceId, isLightweightId, getPropertyId;
+char generateMouseEventId, addDeviceId, removeDeviceId, isLightweightId, getPropertyId, detailId;
 
 struct Callback {
     const char* name;
@@ -64,6 +64,8 @@ const Callback callbacks[] = {
     {"generateMouseEvent", "(IIIIIII)V", 7, &generateMouseEventId},
     {"addDevice", "()V", 0, &addDeviceId},
     {"removeDevice", "()V", 0, &removeDeviceId},
+    // Found only once declareDetailCallback was called.
+    {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V", 12, &detailId},
 };
 
 const Callback* callbackOf(jmethodID method) {
@@ -122,6 +124,10 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return exceptionClears_;
     }
+    void declareDetailCallback() override {
+        std::lock_guard<std::mutex> lock(m_);
+        detailDeclared_ = true;
+    }
 
     jclass getObjectClass(jobject object);
     jclass findClass(const char* name);
@@ -135,6 +141,7 @@ public:
     void releaseStringChars(jstring s, const char* chars);
     void deleteLocalRef(jobject ref);
     void exceptionCleared();
+    bool exceptionPending() const;
     jint getEnv(void** out, jint version);
 
 private:
@@ -161,6 +168,8 @@ private:
     std::map<const void*, std::unique_ptr<StringObject>> strings_;
     std::map<const char*, std::unique_ptr<char[]>> utfChars_;
     int exceptionClears_ = 0;
+    bool pending_ = false;  // a NoSuchMethodError of a lookup, as a JVM leaves it
+    bool detailDeclared_ = false;
 };
 
 Jvm* jvm() {
@@ -212,7 +221,8 @@ void JNICALL releaseStringUtfChars(JNIEnv*, jstring s, const char* chars) {
     jvm()->releaseStringChars(s, chars);
 }
 
-jboolean JNICALL exceptionCheck(JNIEnv*) { return JNI_FALSE; }  // nothing here throws
+// Only a failed lookup throws here.
+jboolean JNICALL exceptionCheck(JNIEnv*) { return jvm()->exceptionPending() ? JNI_TRUE : JNI_FALSE; }
 void JNICALL exceptionClear(JNIEnv*) { jvm()->exceptionCleared(); }
 void JNICALL exceptionDescribe(JNIEnv*) {}
 void JNICALL deleteLocalRef(JNIEnv*, jobject ref) { jvm()->deleteLocalRef(ref); }
@@ -273,6 +283,8 @@ jmethodID Jvm::getMethodId(jclass cls, const char* name, const char* signature) 
         for (const Callback& c : callbacks) {
             if (n == c.name && sig == c.signature) id = reinterpret_cast<jmethodID>(c.id);
         }
+        std::lock_guard<std::mutex> lock(m_);
+        if (id == reinterpret_cast<jmethodID>(&detailId) && !detailDeclared_) id = nullptr;
     } else if (cls == reinterpret_cast<jclass>(&componentClass_)) {
         className = "Component";
         if (n == "isLightweight" && sig == "()Z") {
@@ -283,6 +295,7 @@ jmethodID Jvm::getMethodId(jclass cls, const char* name, const char* signature) 
     }
     std::lock_guard<std::mutex> lock(m_);
     lookups_.push_back({className, n, sig, id != nullptr});
+    if (id == nullptr) pending_ = true;
     return id;
 }
 
@@ -306,6 +319,7 @@ void Jvm::call(jobject object, jmethodID method, const jvalue* args) {
     if (c == nullptr) fail("a callback with a method identifier the harness never gave out");
     JavaCall call{c->name, {}, GetCurrentThreadId()};
     for (int i = 0; i < c->argCount; ++i) call.args.push_back(args[i].i);
+    if (c->id == &detailId) call.time = args[12].j;
     std::lock_guard<std::mutex> lock(m_);
     calls_.push_back(std::move(call));
 }
@@ -384,6 +398,12 @@ void Jvm::deleteLocalRef(jobject ref) {
 void Jvm::exceptionCleared() {
     std::lock_guard<std::mutex> lock(m_);
     ++exceptionClears_;
+    pending_ = false;
+}
+
+bool Jvm::exceptionPending() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return pending_;
 }
 
 // The versions a JVM of today answers GetEnv for.

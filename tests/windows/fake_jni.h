@@ -19,9 +19,10 @@
 namespace harness {
 
 struct JavaCall {
-    std::string method;  // generateMouseEvent, addDevice, removeDevice
-    std::vector<jint> args;
+    std::string method;  // generateMouseEvent, generateMouseEventDetail, addDevice, removeDevice
+    std::vector<jint> args;  // the int arguments
     unsigned long thread;
+    int64_t time = 0;  // generateMouseEventDetail's last, long argument
 };
 
 struct MethodLookup {
@@ -53,6 +54,9 @@ public:
     virtual int exceptionClears() const = 0;
     // Forgets the callbacks called and the methods looked up so far.
     virtual void forgetCalls() = 0;
+    // From now on the source's class also declares generateMouseEventDetail, as the library's own
+    // Java API does; at first it declares the contract's callbacks only.
+    virtual void declareDetailCallback() = 0;
 
 protected:
     ~FakeJvm() = default;

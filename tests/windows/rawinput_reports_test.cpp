@@ -27,8 +27,10 @@ struct RelativeCase {
     hub::Report report;
 };
 
-hub::Report report(int32_t dx, int32_t dy, int32_t wheel, uint8_t pressed, uint8_t released) {
+hub::Report report(int32_t dx, int32_t dy, int32_t wheel, uint8_t pressed, uint8_t released,
+                   int32_t hwheel = 0) {
     hub::Report r;
+    r.hwheel = hwheel;
     r.dx = dx;
     r.dy = dy;
     r.wheel = wheel;
@@ -47,26 +49,51 @@ TEST(RawMouseReport, RelativeMotionButtonsAndWheel) {
         {"third down", rawMouse(0, 0x10, 0, 0, 0), true, report(0, 0, 0, 4, 0)},
         {"third up", rawMouse(0, 0x20, 0, 0, 0), true, report(0, 0, 0, 0, 4)},
         {"fourth down, up", rawMouse(0, 0x40 | 0x80, 0, 0, 0), true, report(0, 0, 0, 8, 8)},
-        {"fifth only: nothing of the standard format", rawMouse(0, 0x100 | 0x200, 0, 0, 0), false,
-         report(0, 0, 0, 0, 0)},
+        {"fifth down, up", rawMouse(0, 0x100 | 0x200, 0, 0, 0), true, report(0, 0, 0, 16, 16)},
+        {"fifth up", rawMouse(0, 0x200, 0, 0, 0), true, report(0, 0, 0, 0, 16)},
         {"a wheel notch", rawMouse(0, 0x400, 120, 0, 0), true, report(0, 0, 120, 0, 0)},
         {"a notch back", rawMouse(0, 0x400, static_cast<USHORT>(-120), 0, 0), true,
          report(0, 0, -120, 0, 0)},
         {"wheel data without the wheel flag", rawMouse(0, 0, 120, 0, 0), false,
          report(0, 0, 0, 0, 0)},
-        {"the horizontal wheel", rawMouse(0, 0x800, 120, 0, 0), false, report(0, 0, 0, 0, 0)},
+        {"a fraction of a notch", rawMouse(0, 0x400, 30, 0, 0), true, report(0, 0, 30, 0, 0)},
+        {"the horizontal wheel, right", rawMouse(0, 0x800, 120, 0, 0), true, report(0, 0, 0, 0, 0, 120)},
+        {"the horizontal wheel, a fraction left", rawMouse(0, 0x800, static_cast<USHORT>(-40), 0, 0), true,
+         report(0, 0, 0, 0, 0, -40)},
         {"motion with a press", rawMouse(0, 0x1, 0, -7, 2), true, report(-7, 2, 0, 1, 0)},
     };
     for (const RelativeCase& c : cases) {
         hub::Report r;
-        EXPECT_EQ(reportFromRawMouse(c.mouse, r), c.changes) << c.name;
+        EXPECT_EQ(reportFromRawMouse(c.mouse, r, false), c.changes) << c.name;
         EXPECT_FALSE(r.absolute) << c.name;
         EXPECT_EQ(r.dx, c.report.dx) << c.name;
         EXPECT_EQ(r.dy, c.report.dy) << c.name;
         EXPECT_EQ(r.wheel, c.report.wheel) << c.name;
+        EXPECT_EQ(r.hwheel, c.report.hwheel) << c.name;
         EXPECT_EQ(r.pressed, c.report.pressed) << c.name;
         EXPECT_EQ(r.released, c.report.released) << c.name;
     }
+}
+
+// A user who swapped the buttons has the right one as the primary, as Windows' messages do; the
+// other buttons stay.
+TEST(RawMouseReport, TheUsersSwapOfThePrimaryButton) {
+    const struct {
+        USHORT flags;
+        uint8_t pressed;
+        uint8_t released;
+    } cases[] = {
+        {0x1, 2, 0}, {0x2, 0, 2}, {0x4, 1, 0}, {0x8, 0, 1}, {0x10, 4, 0}, {0x40, 8, 0}, {0x100, 16, 0},
+    };
+    for (const auto& c : cases) {
+        hub::Report r;
+        EXPECT_TRUE(reportFromRawMouse(rawMouse(0, c.flags, 0, 0, 0), r, true)) << c.flags;
+        EXPECT_EQ(r.pressed, c.pressed) << c.flags;
+        EXPECT_EQ(r.released, c.released) << c.flags;
+    }
+    hub::Report r;
+    reportFromRawMouse(rawMouse(0, 0x1, 0, 0, 0), r);
+    EXPECT_EQ(r.pressed, primaryButtonSwapped() ? 2 : 1) << "as the system is set now";
 }
 
 TEST(RawMouseReport, AbsolutePositionsInPixels) {

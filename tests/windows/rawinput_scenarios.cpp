@@ -40,6 +40,11 @@ const INPUT rightDown = mouseInput(MOUSEEVENTF_RIGHTDOWN);
 const INPUT rightUp = mouseInput(MOUSEEVENTF_RIGHTUP);
 const INPUT middleDown = mouseInput(MOUSEEVENTF_MIDDLEDOWN);
 const INPUT middleUp = mouseInput(MOUSEEVENTF_MIDDLEUP);
+const INPUT x1Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON1);
+const INPUT x1Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON1);
+const INPUT x2Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON2);
+const INPUT x2Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON2);
+INPUT hwheel(int delta) { return mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(delta)); }
 
 void send(std::vector<INPUT> inputs) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
@@ -144,6 +149,84 @@ int rawInputEvents(const Context& context) {
                      {{kMouseReleased, 1, 109, 108, 0, 0}});
         expectEvents(s, "a wheel notch", {wheel(120)}, {{kMouseMoved, 0, 109, 108, 120, 0}});
         expectEvents(s, "two notches back", {wheel(-240)}, {{kMouseMoved, 0, 109, 108, -120, 0}});
+        // This host declares the contract's callbacks only: the fourth and fifth buttons and the
+        // horizontal wheel are nothing to it, and a fourth button held makes no drag.
+        expectEvents(s, "the fourth and fifth buttons, the horizontal wheel",
+                     {x1Down, x1Up, x2Down, x2Up, hwheel(120), hwheel(-30), x1Down, motion(1, 0), x1Up},
+                     {{kMouseMoved, 0, 110, 108, -120, 0}});
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// A host class that declares the detailed callback, as the library's own Java API does: every
+// event goes there instead, with the fourth and fifth buttons, both wheels, each report's motion
+// beyond a box's edge, and the time of the report on the performance counter's clock.
+int rawInputDetailEvents(const Context& context) {
+    Scenario s(context);
+    s.jni.declareDetailCallback();
+    s.detailHost = true;
+    if (startRawInput(s) && settle(s, 100, 100)) {
+        // kind, button, buttons down, x, y, z, dx, dy, wheel, hwheel, clicks, mouse
+        const struct {
+            const char* what;
+            std::vector<INPUT> inputs;
+            std::vector<std::vector<jint>> expected;
+            bool boxFirst = false;  // mouse 0 held in x 0 .. 103, y 0 .. 100 before the inputs
+        } steps[] = {
+            {"a click of the fourth button", {x1Down, x1Up},
+             {{kMousePressed, 8, 8, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseReleased, 8, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseClicked, 8, 0, 100, 100, 0, 0, 0, 0, 0, 1, 0}}},
+            {"a double click of the fifth button", {x2Down, x2Up, x2Down, x2Up},
+             {{kMousePressed, 16, 16, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseReleased, 16, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseClicked, 16, 0, 100, 100, 0, 0, 0, 0, 0, 1, 0},
+              {kMousePressed, 16, 16, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseReleased, 16, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseClicked, 16, 0, 100, 100, 0, 0, 0, 0, 0, 2, 0}}},
+            {"a drag with the fifth button", {x2Down, motion(3, 0), x2Up},
+             {{kMousePressed, 16, 16, 100, 100, 0, 0, 0, 0, 0, 0, 0},
+              {kMouseDragged, 16, 16, 103, 100, 0, 3, 0, 0, 0, 0, 0},
+              {kMouseReleased, 16, 0, 103, 100, 0, 0, 0, 0, 0, 0, 0}}},
+            {"a fraction of a notch", {wheel(30)}, {{32, 0, 0, 103, 100, 30, 0, 0, 30, 0, 0, 0}}},
+            {"the horizontal wheel, left", {hwheel(-120)}, {{32, 0, 0, 103, 100, 30, 0, 0, 0, -120, 0, 0}}},
+            {"motion beyond the box's edge", {motion(4, 2)}, {{kMouseMoved, 0, 0, 103, 100, 30, 4, 2, 0, 0, 0, 0}},
+             true},
+        };
+        int64_t last = 0;
+        for (const auto& step : steps) {
+            if (step.boxFirst) {
+                s.natives.setMotionConstraint(s.jni.env(), s.jni.source(), 0, 0, 103, 0, 100, -1000, 1000);
+            }
+            const size_t mark = s.jni.calls().size();
+            LARGE_INTEGER f, c0, c1;
+            QueryPerformanceFrequency(&f);
+            QueryPerformanceCounter(&c0);
+            send(step.inputs);
+            const bool arrived = pumpUntil([&] { return s.jni.calls().size() >= mark + step.expected.size(); });
+            s.pumpQuiet();
+            QueryPerformanceCounter(&c1);
+            const std::vector<JavaCall> calls = s.jni.calls();
+            s.check(arrived && calls.size() - mark == step.expected.size(), "%s: %u callbacks, not %u", step.what,
+                    static_cast<unsigned>(calls.size() - mark), static_cast<unsigned>(step.expected.size()));
+            const auto ns = [&](LONGLONG t) {
+                return t / f.QuadPart * 1000000000 + t % f.QuadPart * 1000000000 / f.QuadPart;
+            };
+            for (size_t i = 0; i < step.expected.size() && mark + i < calls.size(); ++i) {
+                const JavaCall& call = calls[mark + i];
+                s.check(call.method == "generateMouseEventDetail" && call.args == step.expected[i],
+                        "%s: callback %u is %s%s, not generateMouseEventDetail%s", step.what,
+                        static_cast<unsigned>(i), call.method.c_str(), describe(call.args).c_str(),
+                        describe(step.expected[i]).c_str());
+                s.check(call.time >= ns(c0.QuadPart) && call.time <= ns(c1.QuadPart) && call.time >= last,
+                        "%s: callback %u reported at %lld, not within %lld .. %lld", step.what,
+                        static_cast<unsigned>(i), static_cast<long long>(call.time),
+                        static_cast<long long>(ns(c0.QuadPart)), static_cast<long long>(ns(c1.QuadPart)));
+                last = call.time;
+            }
+        }
         s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
@@ -249,6 +332,7 @@ const ScenarioCase kRawInputScenarios[] = {
     {"RawInputRenewedLifetimes", renewedLifetimes, "", kRawInput},
     {"RawInputEvents", rawInputEvents, "", kRawInput},
     {"RawInputFocusRegain", rawInputFocusRegain, "", kRawInput},
+    {"RawInputDetailEvents", rawInputDetailEvents, "", kRawInput},
     {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},
     {"RawInputTerminateWhileWaiting", rawInputTerminateWhileWaiting, "", kRawInput},
 };

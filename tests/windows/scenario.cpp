@@ -263,20 +263,23 @@ bool Scenario::startPump() {
     for (const MethodLookup& l : jni.lookups()) {
         if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
     }
-    // The contract's three, then the library's own optional one, which a host class written to
-    // the contract does not have.
+    // The contract's three, then the library's own optional ones, which a host class written to
+    // the contract does not declare: the detailed event of our Java API, and the change of mice.
     const char* const expected[][2] = {{"generateMouseEvent", "(IIIIIII)V"},
                                        {"addDevice", "()V"},
                                        {"removeDevice", "()V"},
+                                       {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V"},
                                        {"mouseDevicesChanged", "()V"}};
-    check(lookups.size() == 4, "%u callbacks looked up, not 4",
-          static_cast<unsigned>(lookups.size()));
-    for (size_t i = 0; i < lookups.size() && i < 4; ++i) {
+    constexpr size_t kLookups = sizeof expected / sizeof expected[0];
+    check(lookups.size() == kLookups, "%u callbacks looked up, not %u",
+          static_cast<unsigned>(lookups.size()), static_cast<unsigned>(kLookups));
+    for (size_t i = 0; i < lookups.size() && i < kLookups; ++i) {
         check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
               "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
               lookups[i].signature.c_str());
+        check(lookups[i].found == (i < 3 || (i == 3 && detailHost)), "callback %u %s",
+              static_cast<unsigned>(i), lookups[i].found ? "found" : "not found");
     }
-    check(lookups.size() < 4 || !lookups[3].found, "the host class has the optional callback");
     check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());
     return true;
 }

@@ -75,6 +75,8 @@ public:
 
     Frames frames;
     FakeJvm& jni;
+    // The host class declares the detailed callback too (FakeJvm::declareDetailCallback).
+    bool detailHost = false;
     TarnixNatives natives{};
     HMODULE module = nullptr;
     StandinComponent component{};

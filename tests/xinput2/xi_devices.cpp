@@ -8,6 +8,7 @@
 //   slaves                every slave pointer         -> ok ID:NAME ID:NAME ...
 //   move SLAVE DX DY      relative motion             -> ok
 //   button SLAVE N down|up                            -> ok
+//   lefthanded SLAVE      the device's own button map with 1 and 3 swapped (XSetDeviceButtonMapping)
 //   window                a mapped window of ours     -> ok WINDOW
 //   focus WINDOW          the input focus to WINDOW   -> ok
 //   focused               the window with the focus   -> ok WINDOW
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +165,20 @@ std::string run(const std::string& line) {
         if (how != "down" && how != "up") return "error button N down|up";
         if (!accepted([&] { XTestFakeDeviceButtonEvent(display, d, button, how == "down", nullptr, 0, CurrentTime); }))
             return "error button refused";
+        return "ok";
+    }
+    if (cmd == "lefthanded") {
+        int id = 0;
+        in >> id;
+        XDevice* d = openDevice(id);
+        if (d == nullptr) return "error no device " + std::to_string(id);
+        unsigned char map[256];
+        const int n = XGetDeviceButtonMapping(display, d, map, sizeof map);
+        if (n < 3) return "error the device has " + std::to_string(n) + " buttons";
+        std::swap(map[0], map[2]);
+        int status = -1;
+        if (!accepted([&] { status = XSetDeviceButtonMapping(display, d, map, n); }) || status != MappingSuccess)
+            return "error mapping refused";
         return "ok";
     }
     if (cmd == "window") {

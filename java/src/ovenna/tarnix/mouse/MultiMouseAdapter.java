@@ -22,6 +22,7 @@ public abstract class MultiMouseAdapter implements MultiMouseListener {
             case MultiMouseEvent.MOUSE_CLICKED: mouseClicked(event); break;
             case MultiMouseEvent.MOUSE_MOVED: mouseMoved(event); break;
             case MultiMouseEvent.MOUSE_DRAGGED: mouseDragged(event); break;
+            case MultiMouseEvent.MOUSE_WHEEL: mouseWheelMoved(event); break;
             default: break;
         }
     }
@@ -60,4 +61,13 @@ public abstract class MultiMouseAdapter implements MultiMouseListener {
      * @param event a {@link MultiMouseEvent#MOUSE_DRAGGED} event
      */
     public void mouseDragged(MultiMouseEvent event) {}
+
+    /**
+     * A wheel turned. {@link MultiMouseEvent#getWheelDelta()} has AWT's sign: positive when the
+     * wheel turned towards the user; {@link MultiMouseEvent#getHorizontalWheelDelta()} is positive
+     * to the right. Both are in 120ths of a notch.
+     *
+     * @param event a {@link MultiMouseEvent#MOUSE_WHEEL} event
+     */
+    public void mouseWheelMoved(MultiMouseEvent event) {}
 }

@@ -77,6 +77,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private final ListenerDelivery delivery = new ListenerDelivery(CLOSE_WAIT_MS, this::close);
     private final DeviceRegistry registry = new DeviceRegistry();
+    private final MouseStates states = new MouseStates();
 
     // Held across each native call but the pump's, so that none follows terminate and init runs
     // once; it also guards the focus state and the box for all mice.
@@ -467,6 +468,23 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * What a mouse's events last said: its position, the buttons down and the time of its last
+     * event, for a program that asks rather than listens (a game loop, once a frame). It is the
+     * state of the events as the pump thread has read them, also those that listeners on the event
+     * dispatch thread have not had yet; a position set with {@link #setMouseLocation} shows from
+     * the mouse's next event on. A mouse that stays attached while others are plugged in or out
+     * keeps its state, under its new index. It never waits for the pump thread, nor the pump for
+     * it.
+     *
+     * @param mouse the index of the mouse
+     * @return the state, or null if {@code mouse} names no mouse now
+     */
+    public MultiMouseState getState(int mouse) {
+        if (mouse < 0 || mouse >= getMouseCount() || mouse >= MouseStates.CAPACITY) return null;
+        return states.read(mouse);
+    }
+
+    /**
      * Moves a mouse's virtual position; its next motion goes on from there. After
      * {@link #close()} this does nothing.
      *
@@ -657,17 +675,34 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
     }
 
-    // The contract's two callbacks say only how many. Once the source follows mice (from its
-    // set-up on), mouseDevicesChanged comes after them and says which came and went.
+    // Declared by this class only: the library calls it instead of generateMouseEvent, with all
+    // that the mouse said. wheel is the library's, positive away from the user.
+    private void generateMouseEventDetail(int kind, int button, int buttonsDown, int x, int y, int z, int dx, int dy,
+            int wheel, int hwheel, int clickCount, int mouse, long when) {
+        states.record(mouse, x, y, z, buttonsDown, when);
+        if (closed()) return;
+        MultiMouseEvent event = new MultiMouseEvent(kind, button, buttonsDown, x, y, z, dx, dy,
+                wheel == Integer.MIN_VALUE ? Integer.MAX_VALUE : -wheel, hwheel, clickCount, mouse, when,
+                registry.deviceAt(mouse));
+        delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
+    }
+
+    // The contract's two callbacks say only how many, and every mouse starts again. Once the
+    // source follows mice (from its set-up on), mouseDevicesChanged comes after them and says
+    // which came and went.
     private void addDevice() {
-        if (closed() || followsMice) return;
+        if (followsMice) return;
+        states.clear();
+        if (closed()) return;
         reapplyAllMiceBox();
         int count = registry.added();
         delivery.deliver(delivery.deviceListeners, l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
-        if (closed() || followsMice) return;
+        if (followsMice) return;
+        states.clear();
+        if (closed()) return;
         reapplyAllMiceBox();
         int count = registry.removed();
         delivery.deliver(delivery.deviceListeners, l -> l.mouseRemoved(count));
@@ -686,7 +721,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // After every change of the attached mice, before the pump reads any mouse again.
     private void mouseDevicesChanged() {
         if (closed()) return;
+        List<MouseDevice> before = registry.mice();
         DeviceRegistry.Change change = registry.update(this::identityOf, MAX_MICE);
+        states.follow(before, registry.mice());
         applyAllMiceBox(change.added);
         announce(change);
     }

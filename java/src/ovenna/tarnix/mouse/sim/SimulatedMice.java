@@ -143,8 +143,21 @@ public final class SimulatedMice {
     public static native void move(int mouse, int dx, int dy, int dz);
 
     /**
+     * Turns the mouse's wheels, in 120ths of a notch, fractions of a notch included. The vertical
+     * wheel counts as {@code move}'s dz does, positive away from the user; the horizontal wheel,
+     * positive to the right, is reported only to the library's own Java API, which hears it as a
+     * {@code MOUSE_WHEEL} event.
+     *
+     * @param mouse the mouse's id
+     * @param wheel the vertical wheel's turn, positive away from the user
+     * @param hwheel the horizontal wheel's turn, positive to the right
+     */
+    public static native void scroll(int mouse, int wheel, int hwheel);
+
+    /**
      * Sets the buttons held: bit k (0..3) down makes {@code rgbButtons[k]} 0x80. Wakes the library
-     * even when the buttons held do not change.
+     * even when the buttons held do not change. Bit 4 holds the fifth button, which the standard
+     * mouse format has no place for: only the library's own Java API hears of it.
      *
      * @param mouse the mouse's id
      * @param mask the buttons held, bit 0 the primary button

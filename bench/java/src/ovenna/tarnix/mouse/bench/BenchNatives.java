@@ -18,6 +18,8 @@ final class BenchNatives {
     static final int CALL_VOID_METHOD_A = 0;
     static final int CALL_VOID_METHOD = 1;
     static final int CALL_NONVIRTUAL_VOID_METHOD_A = 2;
+    /** CallVoidMethodA of generateMouseEventDetail, the callback the pump calls on this API's host. */
+    static final int DETAIL_CALLBACK = 3;
 
     /**
      * Calls {@code target.generateMouseEvent} {@code count} times from native code with moved

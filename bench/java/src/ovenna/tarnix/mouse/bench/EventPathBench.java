@@ -158,7 +158,8 @@ public final class EventPathBench {
         // alike; each figure is the median of the rounds, with their range.
         Delta warm = saturate(runNs);
         long calls = Math.max(10_000, warm.events);
-        bare(BenchNatives.CALL_VOID_METHOD_A, calls);
+        // The pump calls the detailed callback of this API's host class: the floor is its loop.
+        bare(BenchNatives.DETAIL_CALLBACK, calls);
         double rearm = rearmCost(calls);
         Stats pumpNs = new Stats(), bareNs = new Stats(), factor = new Stats(), net = new Stats();
         Stats byCpu = new Stats(), kernel = new Stats();
@@ -166,7 +167,7 @@ public final class EventPathBench {
         Bare floor = null;
         for (int i = 0; i < rounds; i++) {
             Delta d = saturate(runNs);
-            Bare b = bare(BenchNatives.CALL_VOID_METHOD_A, calls);
+            Bare b = bare(BenchNatives.DETAIL_CALLBACK, calls);
             double p = 1e9 / d.eventRate();
             pumpNs.add(p);
             bareNs.add(b.nsPerCall());
@@ -179,13 +180,13 @@ public final class EventPathBench {
         }
 
         String n = miceLabel();
-        row("3 jvm", "pump -> generateMouseEvent, saturated, " + n,
+        row("3 jvm", "pump -> generateMouseEventDetail, saturated, " + n,
                 f("%.0f ns/event (%.2f M events/s)", pumpNs.median(), 1e3 / pumpNs.median()),
                 f("%s of %d runs; pump CPU %.0f ns/event, %.1f events/poll, %.2f reads/event, "
                                 + "kernel calls/wake %.2f (%s)",
                         pumpNs.range("%.0f"), rounds, pumped.cpuPerEvent(), pumped.eventsPerPoll(),
                         pumped.readsPerEvent(), kernel.median(), pumped.kernelCalls()));
-        row("3 jvm", "bare CallVoidMethodA loop, same object, " + n,
+        row("3 jvm", "bare CallVoidMethodA loop of generateMouseEventDetail, same object, " + n,
                 f("%.0f ns/call (%.2f M calls/s)", bareNs.median(), 1e3 / bareNs.median()),
                 f("%s; CPU %.0f ns/call", bareNs.range("%.0f"), floor.cpuPerCall()));
         row("3 jvm", "driver's re-arm (native move of an acquired mouse), in both, " + n,
@@ -197,6 +198,26 @@ public final class EventPathBench {
                 f("%s; by pump CPU %.2f", factor.range("%.2f"), byCpu.median()));
         row("3 jvm", "overhead factor net of the driver's re-arm, " + n,
                 f("%.2f", net.median()), f("%s; target <= 1.3", net.range("%.2f")));
+        // The detailed callback against the contract's, on the same object in the same run: the
+        // figure is the upcall with all its Java side (event, delivery, state), taken in turns.
+        Stats contractNs = new Stats(), detailNs = new Stats(), detailFactor = new Stats();
+        Bare contractFloor = null, detailFloor = null;
+        for (int i = 0; i < rounds; i++) {
+            Bare c = bare(BenchNatives.CALL_VOID_METHOD_A, calls);
+            Bare d = bare(BenchNatives.DETAIL_CALLBACK, calls);
+            contractNs.add(c.nsPerCall());
+            detailNs.add(d.nsPerCall());
+            detailFactor.add(d.nsPerCall() / c.nsPerCall());
+            if (contractFloor == null || c.ns < contractFloor.ns) contractFloor = c;
+            if (detailFloor == null || d.ns < detailFloor.ns) detailFloor = d;
+        }
+        row("3 jvm", "generateMouseEventDetail against generateMouseEvent, bare loops, " + n,
+                f("%.2f", detailFactor.median()),
+                f("%s of %d runs; %.0f against %.0f ns/call; target <= 1.10", detailFactor.range("%.2f"), rounds,
+                        detailNs.median(), contractNs.median()));
+        row("6 alloc", "Java heap per callback, detailed against the contract's, " + n,
+                f("%.1f against %.1f bytes/call", detailFloor.allocatedPerCall(), contractFloor.allocatedPerCall()),
+                "the event object, where the listener keeps it; the state cell allocates nothing");
         for (int form : new int[] {BenchNatives.CALL_VOID_METHOD, BenchNatives.CALL_NONVIRTUAL_VOID_METHOD_A}) {
             bare(form, calls / 4);
             Bare b = null;

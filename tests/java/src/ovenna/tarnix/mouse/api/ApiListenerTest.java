@@ -64,7 +64,7 @@ class ApiListenerTest {
         "press, release -> pressed 0 0, released 0 0, clicked 0 0",
         "press, move 2 0 -> pressed 0 0, dragged 2 0",
         "press, move 2 0, release -> pressed 0 0, dragged 2 0, released 2 0",
-        "move 0 0 5 -> moved 0 0",
+        "move 0 0 5 -> wheel 0 0 -5",
     })
     void theAdapterCallsOneMethodPerKind(String row) {
         Child.run(row, () -> {
@@ -95,6 +95,11 @@ class ApiListenerTest {
                 @Override
                 public void mouseDragged(MultiMouseEvent e) {
                     calls.add("dragged " + e.getX() + " " + e.getY());
+                }
+
+                @Override
+                public void mouseWheelMoved(MultiMouseEvent e) {
+                    calls.add("wheel " + e.getX() + " " + e.getY() + " " + e.getWheelDelta());
                 }
             }, Delivery.PUMP_THREAD);
             int held = 0;

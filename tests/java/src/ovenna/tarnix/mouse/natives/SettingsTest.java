@@ -15,6 +15,7 @@ import static ovenna.tarnix.mouse.testing.Rig.event;
 /** The settings natives: positions, constraint boxes and the click span, from Java. */
 class SettingsTest {
     private static final int MOVED = 1;
+    private static final int WHEEL = 32;
 
     @Test
     void theClickSpanKeepsTheLow32BitsWithTheirSign() {
@@ -75,13 +76,16 @@ class SettingsTest {
             SimulatedMice.move(1, 50, 50, 50);
             SimulatedMice.move(2, 50, 50, 50);
             Rig.awaitIdle();
-            assertEquals(List.of(event(MOVED, 0, 10, 10, 0, 0, 0), event(MOVED, 0, 5, 5, 0, 0, 1)),
-                    rig.takeCalls());
+            // This class takes the detailed events: the wheel's turn is an event of its own, also
+            // where the box holds z still.
+            assertEquals(List.of(event(MOVED, 0, 10, 10, 0, 0, 0), event(WHEEL, 0, 10, 10, 0, 0, 0),
+                    event(MOVED, 0, 5, 5, 0, 0, 1), event(WHEEL, 0, 5, 5, 0, 0, 1)), rig.takeCalls());
             rig.natives.unsetMotionConstraint(1);
             SimulatedMice.move(1, 1, 0, 0);
             SimulatedMice.move(2, 1, 0, 0);
             Rig.awaitIdle();
-            assertEquals(List.of(event(MOVED, 0, 6, 5, 0, 0, 1)), rig.takeCalls());
+            // Mouse 0 is held at its box's edge: its motion still is an event, at the same place.
+            assertEquals(List.of(event(MOVED, 0, 10, 10, 0, 0, 0), event(MOVED, 0, 6, 5, 0, 0, 1)), rig.takeCalls());
             rig.natives.unsetMotionConstraint();
             SimulatedMice.move(1, 1, 0, 0);
             Rig.awaitIdle();
@@ -106,7 +110,8 @@ class SettingsTest {
             SimulatedMice.move(1, 0, 0, 7);
             Rig.awaitIdle();
             // Minimum above maximum: below the minimum takes it, everything else the maximum.
-            assertEquals(List.of(event(MOVED, 0, Integer.MAX_VALUE, 100, 7, 0, 0)), rig.takeCalls());
+            assertEquals(List.of(event(MOVED, 0, Integer.MAX_VALUE, 100, 7, 0, 0),
+                    event(WHEEL, 0, Integer.MAX_VALUE, 100, 7, 0, 0)), rig.takeCalls());
         });
         assertDiagnostics(r);
     }

@@ -85,6 +85,11 @@ final class XDevices implements AutoCloseable {
         command("button " + slave + " " + button + (down ? " down" : " up"));
     }
 
+    /** Swaps the device's own buttons 1 and 3, as a left-handed user's xinput set-button-map does. */
+    void leftHanded(int slave) throws IOException {
+        command("lefthanded " + slave);
+    }
+
     void click(int slave, int button) throws IOException {
         button(slave, button, true);
         button(slave, button, false);

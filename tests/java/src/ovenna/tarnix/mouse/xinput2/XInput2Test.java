@@ -35,7 +35,7 @@ import static ovenna.tarnix.mouse.testing.Rig.event;
  * that xi_devices adds and whose XTEST slaves it drives.
  */
 class XInput2Test {
-    private static final int MOVED = 1, DRAGGED = 2, CLICKED = 4, RELEASED = 8, PRESSED = 16;
+    private static final int MOVED = 1, DRAGGED = 2, CLICKED = 4, RELEASED = 8, PRESSED = 16, WHEEL = 32;
     private static final int PRIMARY = 1, SECONDARY = 2;
     private static final String[] X_INPUT_2 = {
         "-Djava.awt.headless=false",
@@ -158,6 +158,77 @@ class XInput2Test {
         }
     }
 
+    // What X says beyond the standard format: the fourth and fifth buttons (X's 8 and 9), both
+    // wheels (4 to 7) in AWT's sign, each event's time, and a device's buttons as the user mapped
+    // them.
+    @Test
+    void fiveButtonsBothWheelsTheTimeAndTheUsersMap() throws Exception {
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.Result r = Child.runIn(null, PrivateXServer.environment(x), null, XInput2Test::detailStory, X_INPUT_2);
+            assertEquals(List.of(), r.diagnostics(), r.toString());
+            Child.assertNoJniWarnings(r);
+        }
+    }
+
+    private static void detailStory() throws Exception {
+        try (XDevices x = new XDevices()) {
+            XDevices.Master gamma = x.add("gamma");
+            x.leftHanded(gamma.slave);
+            Scene scene = new Scene();
+            scene.awaitFocus(x);
+            LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
+            scene.natives.source.addMultiMouseListener(events::add, ovenna.tarnix.mouse.Delivery.PUMP_THREAD);
+            // The core pointer's XTEST slave, Xvfb's mouse, gamma's XTEST slave.
+            assertEquals(3, scene.natives.init(scene.canvas), "init");
+            scene.natives.setClickCountTimeSpan(60_000);
+            scene.startPump();
+            awaitGrab(x, gamma.slave, true);
+            final int g = 2;
+            String[][] steps = {
+                // action, then the events: kind button buttonsDown x y z dx dy wheel hwheel clicks
+                {"click 1", "16 2 2 0 0 0 0 0 0 0 0", "8 2 0 0 0 0 0 0 0 0 0", "4 2 0 0 0 0 0 0 0 0 1"},
+                {"click 3", "16 1 1 0 0 0 0 0 0 0 0", "8 1 0 0 0 0 0 0 0 0 0", "4 1 0 0 0 0 0 0 0 0 1"},
+                {"click 8", "16 8 8 0 0 0 0 0 0 0 0", "8 8 0 0 0 0 0 0 0 0 0", "4 8 0 0 0 0 0 0 0 0 1"},
+                {"click 8", "16 8 8 0 0 0 0 0 0 0 0", "8 8 0 0 0 0 0 0 0 0 0", "4 8 0 0 0 0 0 0 0 0 2"},
+                {"down 9", "16 16 16 0 0 0 0 0 0 0 0"},
+                {"move 5 -2", "2 16 16 5 -2 0 5 -2 0 0 0"},
+                {"up 9", "8 16 0 5 -2 0 0 0 0 0 0"},
+                {"click 4", "32 0 0 5 -2 120 0 0 -120 0 0"},
+                {"click 5", "32 0 0 5 -2 0 0 0 120 0 0"},
+                {"click 6", "32 0 0 5 -2 0 0 0 0 -120 0"},
+                {"click 7", "32 0 0 5 -2 0 0 0 0 120 0"},
+            };
+            long last = 0;
+            for (String[] step : steps) {
+                String[] a = step[0].split(" ");
+                long before = System.nanoTime();
+                switch (a[0]) {
+                    case "click": x.click(gamma.slave, Integer.parseInt(a[1])); break;
+                    case "down": x.button(gamma.slave, Integer.parseInt(a[1]), true); break;
+                    case "up": x.button(gamma.slave, Integer.parseInt(a[1]), false); break;
+                    case "move": x.move(gamma.slave, Integer.parseInt(a[1]), Integer.parseInt(a[2])); break;
+                    default: throw new IllegalArgumentException(step[0]);
+                }
+                List<String> got = new ArrayList<>();
+                for (int i = 1; i < step.length; i++) {
+                    MultiMouseEvent e = events.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+                    assertNotNull(e, step[0] + ": waited for " + List.of(step).subList(1, step.length) + ", got " + got);
+                    assertEquals(g, e.getMouse(), step[0]);
+                    got.add(e.getKind() + " " + e.getButtons() + " " + e.getButtonsDown() + " " + e.getX() + " " + e.getY()
+                            + " " + e.getZ() + " " + e.getDx() + " " + e.getDy() + " " + e.getWheelDelta() + " "
+                            + e.getHorizontalWheelDelta() + " " + e.getClickCount());
+                    long now = System.nanoTime();
+                    assertTrue(e.getWhen() >= before && e.getWhen() <= now && e.getWhen() >= last,
+                            step[0] + ": the time " + e.getWhen() + " is not within " + before + " .. " + now);
+                    last = e.getWhen();
+                }
+                assertEquals(List.of(step).subList(1, step.length), got, step[0]);
+            }
+            scene.natives.terminate();
+            scene.joinPump();
+        }
+    }
+
     private static void story() throws Exception {
         try (XDevices x = new XDevices()) {
             XDevices.Master alpha = x.add("alpha");
@@ -201,12 +272,12 @@ class XInput2Test {
             x.button(alpha.slave, 1, false);
             scene.expect(event(RELEASED, PRIMARY, 30, 0, 0, 0, a));
             x.click(beta.slave, 4);
-            scene.expect(event(MOVED, 0, 3, 4, 120, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, 120, 0, b));
             // Wheel steps are motion: two that one read takes come as one event.
             x.click(beta.slave, 5);
-            scene.expect(event(MOVED, 0, 3, 4, 0, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, 0, 0, b));
             x.click(beta.slave, 5);
-            scene.expect(event(MOVED, 0, 3, 4, -120, 0, b));
+            scene.expect(event(WHEEL, 0, 3, 4, -120, 0, b));
             // The grabbed devices moved no cursor.
             assertEquals(List.of(cursor[0], cursor[1]), List.of(x.pointer(alpha.master)[0], x.pointer(alpha.master)[1]),
                     "alpha's cursor");
