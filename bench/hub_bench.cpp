@@ -41,6 +41,7 @@ const PlatformServices kNoOs = {
     []() -> int64_t { return 0; },
     [](bool) {},
     [](EventHandle) {},
+    nullptr,
 };
 
 IdleShell* shell = nullptr;

@@ -64,6 +64,26 @@ uint32_t waitForAny(uint32_t count, const EventHandle* events) {
     }
 }
 
+uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
+    if (count > 64 || taken == nullptr) return kWaitFailed;
+    std::unique_lock<std::mutex> lock(eventLock());
+    for (;;) {
+        uint64_t bits = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            PosixEvent* e = posixEvent(events[i]);
+            if (e != nullptr && e->set) {
+                e->set = false;
+                bits |= uint64_t{1} << i;
+            }
+        }
+        if (bits != 0) {
+            *taken = bits;
+            return static_cast<uint32_t>(__builtin_ctzll(bits));
+        }
+        eventSet().wait(lock);
+    }
+}
+
 // Taken when the library's static state is made, which is its load.
 const std::chrono::steady_clock::time_point loadTime = std::chrono::steady_clock::now();
 
@@ -77,7 +97,7 @@ void pumpRunning(bool) {}
 }  // namespace
 
 const PlatformServices posixServices = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, waitForSet,
 };
 
 }  // namespace tarnix

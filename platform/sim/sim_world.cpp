@@ -537,7 +537,7 @@ void resetEvent(EventHandle e) {
 }
 
 const PlatformServices kServices = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, nullptr,
 };
 
 const Platform kPlatform = {&kDirectInput8, &kServices};

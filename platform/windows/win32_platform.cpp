@@ -43,7 +43,7 @@ void pumpRunning(bool) {}
 }  // namespace
 
 const PlatformServices win32Services = {
-    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent,
+    createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, nullptr,
 };
 
 }  // namespace tarnix

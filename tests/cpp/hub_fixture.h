@@ -41,6 +41,7 @@ inline const PlatformServices& countingServices() {
         []() -> int64_t { return countingClock.load(); },
         [](bool) {},
         [](EventHandle e) { counted(e).set = false; },
+        nullptr,
     };
     return os;
 }

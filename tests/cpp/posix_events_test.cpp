@@ -99,6 +99,63 @@ TEST_F(PosixEvents, SettersOnManyThreadsWakeOneWaiter) {
     for (int t = 0; t < 2; ++t) EXPECT_GE(wakes[t], 1) << "setter " << t;
 }
 
+// waitForSet: every set event at once, each reset, the lowest answered; a reset one, an empty
+// entry and one set twice are as for waitForAny.
+struct TakeCase {
+    const char* name;
+    std::vector<int> set;
+    std::vector<int> reset;
+    uint32_t answer;
+    uint64_t taken;
+};
+
+TEST_F(PosixEvents, AWaitForTheSetTakesEverySetEventAtOnce) {
+    const TakeCase cases[] = {
+        {"one", {1}, {}, 1, 0b010},
+        {"all", {2, 0, 1}, {}, 0, 0b111},
+        {"set twice is set once", {2, 2}, {}, 2, 0b100},
+        {"a reset one is not taken", {0, 2}, {0}, 2, 0b100},
+    };
+    for (const TakeCase& c : cases) {
+        for (int i : c.set) os.setEvent(events[i]);
+        for (int i : c.reset) os.resetEvent(events[i]);
+        uint64_t taken = 0;
+        EXPECT_EQ(os.waitForSet(3, events, &taken), c.answer) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+        // Every one taken was reset: only the next one set answers.
+        os.setEvent(events[1]);
+        EXPECT_EQ(os.waitForSet(3, events, &taken), 1u) << c.name;
+        EXPECT_EQ(taken, 0b010u) << c.name;
+    }
+    EventHandle withGap[2] = {nullptr, events[1]};
+    os.setEvent(events[1]);
+    uint64_t taken = 0;
+    EXPECT_EQ(os.waitForSet(2, withGap, &taken), 1u);
+    EXPECT_EQ(taken, 0b10u);
+}
+
+TEST_F(PosixEvents, AWaitForTheSetSleepsUntilAnotherThreadSetsAnEvent) {
+    std::atomic<uint64_t> taken{0};
+    std::thread waiter([&] {
+        uint64_t t = 0;
+        os.waitForSet(3, events, &t);
+        taken = t;
+    });
+    os.setEvent(events[2]);
+    waiter.join();
+    EXPECT_EQ(taken.load(), 0b100u);
+}
+
+TEST_F(PosixEvents, AWaitForTheSetRefusesMoreEventsThanItsBits) {
+    std::vector<EventHandle> many(65, events[0]);
+    os.setEvent(events[0]);
+    uint64_t taken = 0;
+    EXPECT_EQ(os.waitForSet(65, many.data(), &taken), kWaitFailed);
+    EXPECT_EQ(os.waitForSet(3, events, nullptr), kWaitFailed);
+    // Nothing was taken by the refusals.
+    EXPECT_EQ(os.waitForSet(3, events, &taken), 0u);
+}
+
 // The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.
 TEST(PosixEventsDeathTest, TheProcessExitsWhileAWaitSleeps) {
     EXPECT_EXIT(
