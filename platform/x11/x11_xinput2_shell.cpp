@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -121,10 +122,14 @@ public:
         thread_.join();
     }
 
+    // From memory: the reader keeps the list as the hierarchy changes, so that a rescan, which
+    // runs on the pump's thread, costs no round trip to the server, during which nothing would
+    // be delivered.
     std::vector<hub::SourceInfo> attachedMice() override {
         const bool xtest = takesXtest.load(std::memory_order_relaxed);
         std::vector<hub::SourceInfo> mice;
-        for (const x11::Pointer& p : x11::queryPointers(queries_)) {
+        std::lock_guard<std::mutex> lock(pointersLock_);
+        for (const x11::Pointer& p : pointers_) {
             if (p.xtest && !xtest) continue;
             mice.push_back({p.id, p.name + "#" + std::to_string(p.id), p.name});
         }
@@ -200,7 +205,8 @@ private:
     // fraction of motion and the position that it has not reported yet.
     void loadTracks() {
         std::unordered_map<uint16_t, x11::Track> tracks;
-        for (const x11::Pointer& p : x11::queryPointers(events_)) {
+        std::vector<x11::Pointer> pointers = x11::queryPointers(events_);
+        for (const x11::Pointer& p : pointers) {
             x11::Track track = x11::trackFor(p);
             auto kept = tracks_.find(p.id);
             if (kept != tracks_.end()) {
@@ -213,6 +219,8 @@ private:
         }
         tracks_.swap(tracks);
         tracksStale_ = false;
+        std::lock_guard<std::mutex> lock(pointersLock_);
+        pointers_.swap(pointers);
     }
 
     // One batch of what the server sent: every report in order, and a focus loss where it
@@ -373,6 +381,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> holdStale_{false};
+    // The slave pointers as the reader last listed them, for attachedMice on any thread.
+    std::mutex pointersLock_;
+    std::vector<x11::Pointer> pointers_;
 
     // The thread's.
     std::unordered_map<uint16_t, x11::Track> tracks_;

@@ -107,6 +107,23 @@ public:
         return slave;
     }
 
+    // Removes the master pointer NAME; its slaves go with it.
+    void removeMaster(const std::string& name) {
+        int n = 0;
+        XIDeviceInfo* info = XIQueryDevice(d_, XIAllMasterDevices, &n);
+        int master = -1;
+        for (int i = 0; i < n; ++i) {
+            if (name + " pointer" == info[i].name) master = info[i].deviceid;
+        }
+        XIFreeDeviceInfo(info);
+        XIRemoveMasterInfo remove{};
+        remove.type = XIRemoveMaster;
+        remove.deviceid = master;
+        remove.return_mode = XIFloating;
+        XIChangeHierarchy(d_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
+        XSync(d_, False);
+    }
+
     Window window(Window parent = 0) {
         const Window w = XCreateSimpleWindow(d_, parent != 0 ? parent : DefaultRootWindow(d_), 10, 10, 200, 100, 0, 0,
                                              0xFFFFFF);
@@ -299,6 +316,41 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
     EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
     // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
     EXPECT_GE(slots[true], 4);
+}
+
+int countingMice(const DeviceInstance*, void* reference) {
+    ++*static_cast<int*>(reference);
+    return kEnumContinue;
+}
+
+// The mice that an enumeration lists, as a rescan counts them. They come from the list that the
+// reader keeps as the hierarchy changes, not from a round trip of the pump's thread.
+TEST_F(XInput2Shell, TheAttachedMiceFollowTheHierarchy) {
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    const auto attached = [&] {
+        int n = 0;
+        state.di.enumDevices(state.directInput, kDevTypeMouse, countingMice, &n, kEnumAttachedOnly);
+        return n;
+    };
+    const int before = attached();
+    ASSERT_GE(before, 2);
+    const auto awaitCount = [&](int want) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (attached() != want && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return attached();
+    };
+    ASSERT_GT(x.addMaster("epsilon"), 0);
+    EXPECT_EQ(awaitCount(before + 1), before + 1);
+    x.removeMaster("epsilon");
+    EXPECT_EQ(awaitCount(before), before);
+    terminateInput(state);
 }
 
 // A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a
