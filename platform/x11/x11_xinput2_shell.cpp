@@ -169,10 +169,12 @@ private:
         while (!stopping_.load(std::memory_order_acquire)) {
             if (holdStale_.exchange(false, std::memory_order_acq_rel)) applyHold();
             if (tracksStale_) loadTracks();
-            std::vector<Reply<xcb_generic_event_t>> batch;
-            while (xcb_generic_event_t* e = xcb_poll_for_event(events_)) batch.emplace_back(e);
-            if (!batch.empty()) {
-                deliver(batch);
+            // Kept from one batch to the next, so that a batch allocates nothing of its own.
+            batch_.clear();
+            while (xcb_generic_event_t* e = xcb_poll_for_event(events_)) batch_.emplace_back(e);
+            if (!batch_.empty()) {
+                deliver(batch_);
+                batch_.clear();
                 continue;
             }
             if (xcb_connection_has_error(events_)) {
@@ -386,6 +388,7 @@ private:
     std::vector<x11::Pointer> pointers_;
 
     // The thread's.
+    std::vector<Reply<xcb_generic_event_t>> batch_;
     std::unordered_map<uint16_t, x11::Track> tracks_;
     bool tracksStale_ = false;
     std::set<uint16_t> grabbed_;
