@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -154,6 +155,99 @@ TEST_F(PosixEvents, AWaitForTheSetRefusesMoreEventsThanItsBits) {
     EXPECT_EQ(os.waitForSet(3, events, nullptr), kWaitFailed);
     // Nothing was taken by the refusals.
     EXPECT_EQ(os.waitForSet(3, events, &taken), 0u);
+}
+
+// A source whose file is an eventfd that the test writes, and whose drain sets an event, as the
+// X Input 2 shell's drain hands a batch to the hub.
+class TestSource final : public PumpSource {
+public:
+    TestSource() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~TestSource() { close(fd); }
+    int files(int* fds, int max) override {
+        if (max < 1) return 0;
+        fds[0] = fd;
+        return 1;
+    }
+    void drain() override {
+        uint64_t n = 0;
+        [[maybe_unused]] ssize_t r = read(fd, &n, sizeof n);
+        drainedOn = std::this_thread::get_id();
+        drains.fetch_add(1);
+        if (sets != nullptr) os.setEvent(sets);
+    }
+    void covered(bool byPump) override { coveredNow = byPump; }
+    void input() {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = write(fd, &one, sizeof one);
+    }
+
+    int fd;
+    EventHandle sets = nullptr;
+    std::atomic<int> drains{0};
+    std::atomic<bool> coveredNow{false};
+    std::thread::id drainedOn;
+};
+
+TEST_F(PosixEvents, APumpDrainsItsSourcesInItsOwnWait) {
+    TestSource source;
+    source.sets = events[1];
+    addPumpSource(source);
+    EXPECT_FALSE(source.coveredNow.load());
+    os.pumpRunning(true);
+    EXPECT_TRUE(source.coveredNow.load());
+
+    std::atomic<uint64_t> taken{0};
+    std::atomic<uint32_t> answer{kWaitFailed};
+    std::thread::id waiterId;
+    std::thread waiter([&] {
+        uint64_t t = 0;
+        answer = os.waitForSet(3, events, &t);
+        taken = t;
+    });
+    waiterId = waiter.get_id();
+    source.input();
+    waiter.join();
+    // The drain ran on the waiting thread and the event it set was answered in the same wait.
+    EXPECT_EQ(answer.load(), 1u);
+    EXPECT_EQ(taken.load(), 0b010u);
+    EXPECT_EQ(source.drains.load(), 1);
+    EXPECT_EQ(source.drainedOn, waiterId);
+
+    // A set from another thread still wakes a wait that sleeps in poll.
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        os.setEvent(events[2]);
+    });
+    uint64_t t = 0;
+    EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
+    setter.join();
+
+    os.pumpRunning(false);
+    EXPECT_FALSE(source.coveredNow.load());
+    // With no pump running the source is not drained: the wait sleeps on the condition.
+    source.input();
+    os.setEvent(events[0]);
+    EXPECT_EQ(os.waitForSet(3, events, &t), 0u);
+    EXPECT_EQ(source.drains.load(), 1);
+    removePumpSource(source);
+}
+
+TEST_F(PosixEvents, ARemovedSourceIsDrainedNoMore) {
+    TestSource source;
+    source.sets = events[1];
+    addPumpSource(source);
+    os.pumpRunning(true);
+    removePumpSource(source);
+    source.input();
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        os.setEvent(events[2]);
+    });
+    uint64_t t = 0;
+    EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
+    setter.join();
+    EXPECT_EQ(source.drains.load(), 0);
+    os.pumpRunning(false);
 }
 
 // The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +320,78 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
     EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
     // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
     EXPECT_GE(slots[true], 4);
+}
+
+std::set<int> threadsNow() {
+    std::set<int> tids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
+        }
+        closedir(d);
+    }
+    return tids;
+}
+
+// How often the threads went to sleep of their own accord.
+long wakesOf(const std::set<int>& tids) {
+    long wakes = 0;
+    for (int tid : tids) {
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::atol(line.c_str() + 24);
+        }
+    }
+    return wakes;
+}
+
+// While a pump runs it reads the server in its own wait: the shell's thread is not woken for
+// each report to hand it on, as it is when no pump runs.
+TEST_F(XInput2Shell, WhileAPumpRunsItReadsTheServerItself) {
+    const int zeta = x.addMaster("zeta");
+    ASSERT_GT(zeta, 0);
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    const std::set<int> before = threadsNow();
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    std::set<int> shellThreads;
+    for (int tid : threadsNow()) {
+        if (before.count(tid) == 0) shellThreads.insert(tid);
+    }
+    ASSERT_FALSE(shellThreads.empty());
+    // zeta's slave came last, so its slot is the last.
+    const int mouse = state.model.slotCount.load() - 2;
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, sink);
+        leavePump(state);
+    });
+    awaitGrab(zeta, true);
+    x.move(zeta, 1, 0);
+    ASSERT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, mouse}}));
+
+    constexpr int kMoves = 200;
+    const long wakes = wakesOf(shellThreads);
+    for (int i = 0; i < kMoves; ++i) x.move(zeta, 1, 0);
+    // Motion may merge between reads; the last event is where it all ends.
+    int at = 1;
+    while (at < 1 + kMoves) {
+        const Events next = sink.take(1);
+        ASSERT_EQ(next.size(), 1u) << "at " << at;
+        ASSERT_EQ(next[0].kind, MOUSE_MOVED);
+        at = next[0].x;
+    }
+    EXPECT_EQ(at, 1 + kMoves);
+    // A thread between the server and the pump would wake for nearly every move; the shell's
+    // thread wakes only to watch, now and then, that the pump comes for what there is.
+    EXPECT_LT(wakesOf(shellThreads) - wakes, kMoves / 4);
+
+    terminateInput(state);
+    pump.join();
 }
 
 int countingMice(const DeviceInstance*, void* reference) {
