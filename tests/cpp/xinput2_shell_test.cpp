@@ -394,6 +394,88 @@ TEST_F(XInput2Shell, WhileAPumpRunsItReadsTheServerItself) {
     pump.join();
 }
 
+// A listener that holds the pump in its first call until let go, as a slow one does.
+class HoldingSink final : public MouseEventSink {
+public:
+    explicit HoldingSink(MouseEventSink& next) : next_(next) {}
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            if (!held_) {
+                held_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return released_; });
+            }
+        }
+        next_.generateMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+    void awaitHeld() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    MouseEventSink& next_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// While the listener holds the pump, the shell's thread takes in what the server sends (the pump
+// does not come for it); nothing of it is lost, and the pump reads the connection again after.
+TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
+    const int eta = x.addMaster("eta");
+    ASSERT_GT(eta, 0);
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    const std::set<int> before = threadsNow();
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    std::set<int> shellThreads;
+    for (int tid : threadsNow()) {
+        if (before.count(tid) == 0) shellThreads.insert(tid);
+    }
+    const int mouse = state.model.slotCount.load() - 2;
+    HoldingSink holding(sink);
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, holding);
+        leavePump(state);
+    });
+    awaitGrab(eta, true);
+    x.move(eta, 1, 0);
+    holding.awaitHeld();
+    const long wakes = wakesOf(shellThreads);
+    for (int i = 0; i < 100; ++i) x.move(eta, 0, 1);
+    // Long enough for the shell's thread to see that the pump does not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(wakesOf(shellThreads), wakes) << "nobody took the input in while the pump was held";
+    holding.release();
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, mouse}}));
+    int y = 0;
+    while (y < 100) {
+        const Events next = sink.take(1);
+        ASSERT_EQ(next.size(), 1u) << "at " << y;
+        y = next[0].y;
+    }
+    EXPECT_EQ(y, 100);
+    x.move(eta, 1, 0);
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 100, 0, 0, mouse}}));
+    terminateInput(state);
+    pump.join();
+}
+
 int countingMice(const DeviceInstance*, void* reference) {
     ++*static_cast<int*>(reference);
     return kEnumContinue;
