@@ -155,7 +155,15 @@ public:
 
     bool isForeground(WindowHandle window) override {
         const xcb_window_t frame = frameOf(window);
-        return frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
+        const bool foreground = frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
+        if (foreground) {
+            // What the devices did before the answer is taken in first, while the device object
+            // that asks is not acquired yet: input made while the window was behind must not
+            // count once it is in front, whichever thread was to read it and however late.
+            std::lock_guard<std::mutex> lock(readLock_);
+            takeAndDeliver(true);
+        }
+        return foreground;
     }
 
     void holdChanged() override {
