@@ -6,8 +6,9 @@
 // source), so that no thread stands between the server and it; the shell's thread then keeps
 // what must stay off the pump (the grabs, the device list, both round trips) and takes the
 // reading back when no pump runs, or when the pump has not come for a while (a listener slower
-// than the stream), so that the server never holds more than that while of it. xcb rather than Xlib: an Xlib error would reach the process-wide
-// error handler, which belongs to AWT in a JVM; xcb answers each request on its own.
+// than the stream), so that the server never holds more than that while of it. xcb rather than
+// Xlib: an Xlib error would reach the process-wide error handler, which belongs to AWT in a JVM;
+// xcb answers each request on its own.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
