@@ -17,8 +17,13 @@ void __libc_free(void* p);
 namespace {
 
 std::atomic<uint64_t> allocations{0};
+// Plain data, initialised at compile time: no allocation of its own, whichever thread counts first.
+thread_local uint64_t threadAllocations = 0;
 
-void count() { allocations.fetch_add(1, std::memory_order_relaxed); }
+void count() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
+}
 
 void* alignedNew(size_t size, std::align_val_t alignment) {
     count();
@@ -39,6 +44,7 @@ void* plainNew(size_t size) {
 namespace tarnix::bench {
 
 uint64_t heapAllocations() { return allocations.load(std::memory_order_relaxed); }
+uint64_t threadHeapAllocations() { return threadAllocations; }
 
 }  // namespace tarnix::bench
 

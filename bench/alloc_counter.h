@@ -9,6 +9,8 @@ namespace tarnix::bench {
 
 // Allocations (malloc, calloc, realloc, aligned forms, operator new of every form) since start.
 uint64_t heapAllocations();
+// The same, made by the calling thread alone.
+uint64_t threadHeapAllocations();
 
 }  // namespace tarnix::bench
 

@@ -1,11 +1,18 @@
 // The hub's path from a report to a reading, with 24 mice: what a Raw Input or X Input 2 reader
-// thread pays per report, and what the pump's read of a sample adds. The shell and the events are
-// no-ops, so that only the hub is measured.
+// thread pays per report, and what the pump's read of a sample adds. The shell and, in the first
+// rows, the events are no-ops, so that only the hub is measured; the last rows use the Linux
+// events that X Input 2 uses, with a pump thread that sleeps in their wait and reads the mice
+// whose events were set, so that the wake, the largest real cost, is in them.
+#include <time.h>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "bench_main.h"
 #include "model/mouse_model.h"
 #include "platform/hub/device_hub.h"
+#include "platform/posix/posix_events.h"
 
 namespace {
 
@@ -45,16 +52,19 @@ const PlatformServices kNoOs = {
 };
 
 IdleShell* shell = nullptr;
+// The events of the next rig.
+const PlatformServices* rigOs = &kNoOs;
 
 HResult create(ModuleHandle, uint32_t version, InputInterface** out) {
     auto s = std::make_unique<IdleShell>();
     shell = s.get();
-    return hub::createInterface(std::move(s), kNoOs, version, out);
+    return hub::createInterface(std::move(s), *rigOs, version, out);
 }
 
 // The system mouse and 24 mice, set up and acquired as the library does it.
 struct Rig {
-    Rig() {
+    explicit Rig(const PlatformServices& os = kNoOs) : os(os) {
+        rigOs = &os;
         di = hub::operations(create);
         di.directInput8Create(nullptr, kDirectInputVersion, &input);
         di.enumDevices(
@@ -65,7 +75,10 @@ struct Rig {
                 r.di.createDevice(r.input, i->guidInstance, &d);
                 r.di.setDataFormat(d);
                 r.di.setCooperativeLevel(d, 1, kExclusiveForeground);
-                r.di.setEventNotification(d, reinterpret_cast<EventHandle>(&eventToken));
+                EventHandle e = &r.os == &kNoOs ? reinterpret_cast<EventHandle>(&eventToken)
+                                                : r.os.createEvent(EventPurpose::Notification);
+                r.di.setEventNotification(d, e);
+                r.events.push_back(e);
                 r.di.acquire(d);
                 r.devices.push_back(d);
                 return kEnumContinue;
@@ -75,14 +88,19 @@ struct Rig {
     ~Rig() {
         for (InputDevice* d : devices) di.release(d);
         di.releaseInterface(input);
+        if (&os != &kNoOs) {
+            for (EventHandle e : events) os.closeEvent(e);
+        }
     }
     void readAll() {
         MouseState s;
         for (size_t i = 1; i < devices.size(); ++i) di.getDeviceState(devices[i], sizeof s, &s);
     }
+    const PlatformServices& os;
     DirectInput8 di{};
     InputInterface* input = nullptr;
     std::vector<InputDevice*> devices;
+    std::vector<EventHandle> events;
 };
 
 hub::Report motion() {
@@ -146,6 +164,109 @@ void BM_ClickReportsRead(benchmark::State& st) {
     perReport(st, 2 * kMice, "hub, report and read, 24 mice, press and release");
 }
 BENCHMARK(BM_ClickReportsRead);
+
+int64_t threadCpuNs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A pump as X Input 2 runs it: asleep in the wait for the mice's events and a wake event of its
+// own, it reads each mouse whose event was set until a read brings no motion.
+class WokenPump {
+public:
+    explicit WokenPump(Rig& rig) : rig_(rig), stop_(rig.os.createEvent(EventPurpose::Wake)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~WokenPump() {
+        finish();
+        rig_.os.closeEvent(stop_);
+    }
+    // Ends the pump; its counts stay.
+    void finish() {
+        if (!thread_.joinable()) return;
+        stopping_.store(true);
+        rig_.os.setEvent(stop_);
+        thread_.join();
+    }
+    std::atomic<int64_t> reads{0};      // samples with motion
+    std::atomic<int64_t> wakes{0};
+    std::atomic<int64_t> cpuNs{0};
+
+private:
+    void run() {
+        std::vector<EventHandle> handles(rig_.events);
+        handles[0] = nullptr;  // the system mouse wakes nobody
+        handles.push_back(stop_);
+        const int64_t cpu0 = threadCpuNs();
+        while (!stopping_.load()) {
+            uint64_t taken = 0;
+            if (rig_.os.waitForSet(uint32_t(handles.size()), handles.data(), &taken) == kWaitFailed) break;
+            wakes.fetch_add(1, std::memory_order_relaxed);
+            for (size_t i = 1; i < rig_.devices.size(); ++i) {
+                if ((taken >> i & 1u) == 0) continue;
+                for (;;) {
+                    MouseState s;
+                    if (rig_.di.getDeviceState(rig_.devices[i], sizeof s, &s) != di::kOk || (s.lX | s.lY) == 0) break;
+                    reads.fetch_add(1, std::memory_order_release);
+                }
+            }
+        }
+        cpuNs.store(threadCpuNs() - cpu0);
+    }
+
+    Rig& rig_;
+    EventHandle stop_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Mice out of step, each report a batch of its own, and each waiting until the pump has read it:
+// every report pays a whole wake, the reader's setting of the event and the pump's sleep and
+// waking, as at a rate below what the pump takes in one wake. The time is the round trip; the
+// pump's CPU per report is beside it.
+void BM_WokenMotionReports(benchmark::State& st) {
+    Rig rig(posixServices);
+    const hub::Report r = motion();
+    int64_t reports = 0;
+    int m = 0;
+    auto pump = std::make_unique<WokenPump>(rig);
+    for (auto _ : st) {
+        {
+            hub::Hub::Batch b(*shell->hub_);
+            b.report(hub::SourceId(m % kMice + 1), r);
+        }
+        ++m;
+        ++reports;
+        while (pump->reads.load(std::memory_order_acquire) < reports) {
+        }
+    }
+    pump->finish();
+    const double reportCount = double(reports);
+    st.counters["pump CPU ns/report"] = double(pump->cpuNs.load()) / reportCount;
+    st.counters["wakes/report"] = double(pump->wakes.load()) / reportCount;
+    perReport(st, 1, "hub with the Linux events and a woken pump, 24 mice out of step, report → read");
+}
+BENCHMARK(BM_WokenMotionReports)->UseRealTime();
+
+// The same mice reporting as fast as the reader can hand reports on: the pump takes in what came
+// meanwhile at each wake.
+void BM_WokenMotionReportsSaturated(benchmark::State& st) {
+    Rig rig(posixServices);
+    const hub::Report r = motion();
+    int m = 0;
+    auto pump = std::make_unique<WokenPump>(rig);
+    for (auto _ : st) {
+        hub::Hub::Batch b(*shell->hub_);
+        b.report(hub::SourceId(m++ % kMice + 1), r);
+    }
+    pump->finish();
+    const double reportCount = double(st.iterations());
+    st.counters["pump CPU ns/report"] = double(pump->cpuNs.load()) / reportCount;
+    st.counters["wakes/report"] = double(pump->wakes.load()) / reportCount;
+    perReport(st, 1, "hub with the Linux events and a woken pump, 24 mice out of step, saturated (reader)");
+}
+BENCHMARK(BM_WokenMotionReportsSaturated)->UseRealTime();
 
 }  // namespace
 

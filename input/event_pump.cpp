@@ -116,14 +116,34 @@ void readMouse(InputState& s, int slot, InputDevice* device, MouseEventSink& sin
     if (hasNewState(s.model.slots[slot], again, detailed)) processSample(s.model, slot, again, sink);
 }
 
-}  // namespace
+// Reads of one mouse in one wake (twice the samples a hub queues), beyond which what is left
+// waits for the next wake: its event stays set while samples wait, so a mouse that never stops
+// reporting holds up no other.
+constexpr int kReadsPerWake = 64;
 
-void pollAllMice(InputState& s, MouseEventSink& sink) {
-    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
-        if (isTerminated(s)) return;
-        InputDevice* device = s.devices[slot];
-        if (device != nullptr) readMouse(s, slot, device, sink);
+// A mouse whose event the wait took: read until a read brings nothing new, each sample handed on
+// as it is, so that the samples that a press and a release queued come in one wake. The event
+// was reset before the first read, so whatever comes in after it sets the event again.
+void readMouseWithNews(InputState& s, int slot, InputDevice* device, MouseEventSink& sink) {
+    bool cleared = false;
+    const bool detailed = sink.detailed();
+    for (int reads = 0; reads < kReadsPerWake && !isTerminated(s); ++reads) {
+        MouseSample sample;
+        if (readState(s, device, sample) != Read::Sample) return;
+        const bool changed = hasNewState(s.model.slots[slot], sample, detailed);
+        // Nothing new after news is no sample: it would end a drag.
+        if (reads == 0 || changed) processSample(s.model, slot, sample, sink);
+        if (changed) continue;
+        // A device sets its event again while samples wait, so after a run of them it is set with
+        // nothing behind it, a wake for nothing: cleared, and read once more for what came in
+        // between the read and the clearing.
+        if (reads < 2 || cleared || s.os.resetEvent == nullptr || s.events[slot] == nullptr) return;
+        s.os.resetEvent(s.events[slot]);
+        cleared = true;
     }
+}
+
+void rescanWhenDue(InputState& s, MouseEventSink& sink) {
     if (isTerminated(s)) return;
     const int64_t now = s.clock.nowMs();
     // Cleared before the count, so that a notice during the rescan brings another.
@@ -134,8 +154,37 @@ void pollAllMice(InputState& s, MouseEventSink& sink) {
     }
 }
 
-void pumpWake(InputState& s, MouseEventSink& sink, uint32_t r, int32_t count) {
-    if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) {
+// The mice whose events are bits of `taken`, in slot order, then the rescan when it is due.
+void pollMiceWithNews(InputState& s, uint64_t taken, MouseEventSink& sink) {
+    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
+        if (isTerminated(s)) return;
+        if ((taken >> slot & 1u) == 0) continue;
+        InputDevice* device = s.devices[slot];
+        if (device != nullptr) readMouseWithNews(s, slot, device, sink);
+    }
+    rescanWhenDue(s, sink);
+}
+
+}  // namespace
+
+void pollAllMice(InputState& s, MouseEventSink& sink) {
+    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
+        if (isTerminated(s)) return;
+        InputDevice* device = s.devices[slot];
+        if (device != nullptr) readMouse(s, slot, device, sink);
+    }
+    rescanWhenDue(s, sink);
+}
+
+void pumpWake(InputState& s, MouseEventSink& sink, uint32_t r, int32_t count, uint64_t taken) {
+    if (s.os.waitForSet != nullptr) {
+        // Bits 1 .. count - 1: the configured mice; the wake is no news.
+        const uint64_t mice = count > 1 ? ((uint64_t{1} << count) - 1) & ~uint64_t{1} : 0;
+        if ((taken & mice) != 0) {
+            pollMiceWithNews(s, taken & mice, sink);
+            return;
+        }
+    } else if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) {
         pollAllMice(s, sink);
         return;
     }
@@ -154,15 +203,20 @@ void runEventPump(InputState& s, MouseEventSink& out) {
         uint32_t n = 0;
         for (; n < static_cast<uint32_t>(count); ++n) handles[n] = s.events[n];
         if (s.wakeEvent != nullptr) handles[n++] = s.wakeEvent;
+        // Where the platform can tell every event that is set at once, only those mice are read,
+        // and the system mouse, which the pump never reads, wakes nobody: its event is left out.
+        if (s.os.waitForSet != nullptr && count > 0) handles[0] = nullptr;
 
-        const uint32_t r = s.os.waitForAny(n, handles);
+        uint64_t taken = 0;
+        const uint32_t r =
+            s.os.waitForSet != nullptr ? s.os.waitForSet(n, handles, &taken) : s.os.waitForAny(n, handles);
         if (isTerminated(s)) return;
         if (r == kWaitFailed) {
             // Waiting again would only fail again, at full speed.
             diag("Waiting for mouse events failed\n");
             return;
         }
-        pumpWake(s, sink, r, count);
+        pumpWake(s, sink, r, count, taken);
     }
 }
 

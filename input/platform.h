@@ -34,6 +34,12 @@ struct PlatformServices {
     // has the same base (CLOCK_MONOTONIC on Linux, QueryPerformanceCounter on Windows). nullptr:
     // samples tell no time.
     int64_t (*clockNs)();
+    // Optional, nullptr where the platform has none (Win32, the simulation): sleeps as waitForAny
+    // does, then takes at once every event of the list that is set, resetting each, and answers
+    // them as bits of *taken (bit i for events[i], count at most 64). Returns what waitForAny
+    // would: the lowest of them, kWaitFailed on failure. A pump over it reads the mice whose
+    // events were set and no other, without asking each one whether it has news.
+    uint32_t (*waitForSet)(uint32_t count, const EventHandle* events, uint64_t* taken);
 };
 
 struct Platform {

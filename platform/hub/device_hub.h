@@ -107,8 +107,8 @@ public:
     // --- for the shell's thread ---
 
     // Reports of one batch: takes the hub's lock for the batch and, when it ends, sets the event
-    // of every device object that the batch changed, once. Batches come from the shell's one
-    // thread.
+    // of every device object that the batch changed, once. Batches come one at a time, in the
+    // order of the input, from whichever thread the shell reads on (its own, or a pump's).
     class Batch {
     public:
         explicit Batch(Hub& hub);

@@ -1,10 +1,17 @@
 #include "posix_events.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace tarnix {
 
@@ -28,6 +35,85 @@ struct PosixEvent {
     bool set = false;  // under eventLock()
 };
 
+// The wake files of the threads that sleep in poll() rather than on the condition: a set writes
+// each. Under eventLock(); never destroyed, as the lock.
+std::vector<int>& pollers() {
+    static std::vector<int>* const fds = new std::vector<int>;
+    return *fds;
+}
+
+void wakePollers() {
+    const uint64_t one = 1;
+    // Only a full counter refuses, and a full counter wakes the poll as well.
+    for (int fd : pollers()) [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
+// A thread's own wake file for its polls, made at its first and closed as it ends.
+struct ThreadWake {
+    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~ThreadWake() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+int threadWakeFile() {
+    thread_local ThreadWake wake;
+    return wake.fd;
+}
+
+// The pump sources and the pumps that run, under sourceLock(), which a drain holds: a source is
+// not removed while its drain runs. Taken before eventLock() where both are.
+std::mutex& sourceLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<PumpSource*>& sources() {
+    static std::vector<PumpSource*>* const all = new std::vector<PumpSource*>;
+    return *all;
+}
+
+int pumps = 0;  // under sourceLock()
+
+constexpr int kFilesPerSource = 4;
+constexpr int kMaxSourceFiles = 16;
+
+struct SourceFiles {
+    pollfd fds[kMaxSourceFiles + 1];
+    PumpSource* owner[kMaxSourceFiles + 1];
+    int count = 0;  // fds[0] is the thread's wake file
+};
+
+// The files of every source, when a pump runs.
+void sourceFiles(SourceFiles& out) {
+    out.count = 1;
+    std::lock_guard<std::mutex> lock(sourceLock());
+    if (pumps == 0) return;
+    for (PumpSource* s : sources()) {
+        int fds[kFilesPerSource];
+        const int n = std::min(s->files(fds, kFilesPerSource), kMaxSourceFiles + 1 - out.count);
+        for (int i = 0; i < n; ++i) {
+            out.fds[out.count] = {fds[i], POLLIN, 0};
+            out.owner[out.count++] = s;
+        }
+    }
+}
+
+// Runs the drain of every source with a readable file, once, if it is still there.
+void drainReady(const SourceFiles& files) {
+    std::lock_guard<std::mutex> lock(sourceLock());
+    PumpSource* drained[kMaxSourceFiles + 1];
+    int n = 0;
+    for (int i = 1; i < files.count; ++i) {
+        if (files.fds[i].revents == 0) continue;
+        PumpSource* s = files.owner[i];
+        if (std::find(drained, drained + n, s) != drained + n) continue;
+        if (std::find(sources().begin(), sources().end(), s) == sources().end()) continue;
+        drained[n++] = s;
+        s->drain();
+    }
+}
+
 PosixEvent* posixEvent(EventHandle event) { return reinterpret_cast<PosixEvent*>(event); }
 
 EventHandle createEvent(EventPurpose) {
@@ -38,6 +124,7 @@ void setEvent(EventHandle event) {
     {
         std::lock_guard<std::mutex> lock(eventLock());
         posixEvent(event)->set = true;
+        wakePollers();
     }
     eventSet().notify_all();
 }
@@ -65,6 +152,65 @@ uint32_t waitForAny(uint32_t count, const EventHandle* events) {
     }
 }
 
+uint64_t takeSet(uint32_t count, const EventHandle* events) {
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PosixEvent* e = posixEvent(events[i]);
+        if (e != nullptr && e->set) {
+            e->set = false;
+            bits |= uint64_t{1} << i;
+        }
+    }
+    return bits;
+}
+
+// Sleeps on the condition, or, while a pump runs and sources have files, in poll() on them and
+// the thread's wake file; a source with input is drained here, on the waiting thread.
+uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
+    if (count > 64 || taken == nullptr) return kWaitFailed;
+    std::unique_lock<std::mutex> lock(eventLock());
+    for (;;) {
+        if (const uint64_t bits = takeSet(count, events)) {
+            *taken = bits;
+            return static_cast<uint32_t>(__builtin_ctzll(bits));
+        }
+        lock.unlock();
+        SourceFiles files;
+        sourceFiles(files);
+        const int wake = threadWakeFile();
+        lock.lock();
+        if (files.count == 1 || wake < 0) {
+            // Sets made while the lock was let go are seen before the sleep.
+            if (const uint64_t bits = takeSet(count, events)) {
+                *taken = bits;
+                return static_cast<uint32_t>(__builtin_ctzll(bits));
+            }
+            eventSet().wait(lock);
+            continue;
+        }
+        if (const uint64_t bits = takeSet(count, events)) {
+            *taken = bits;
+            return static_cast<uint32_t>(__builtin_ctzll(bits));
+        }
+        pollers().push_back(wake);
+        lock.unlock();
+        files.fds[0] = {wake, POLLIN, 0};
+        const int ready = poll(files.fds, static_cast<nfds_t>(files.count), -1);
+        const int error = errno;
+        uint64_t counter = 0;
+        [[maybe_unused]] ssize_t n = read(wake, &counter, sizeof counter);
+        lock.lock();
+        pollers().erase(std::find(pollers().begin(), pollers().end(), wake));
+        if (ready < 0) {
+            if (error == EINTR) continue;
+            return kWaitFailed;
+        }
+        lock.unlock();
+        drainReady(files);
+        lock.lock();
+    }
+}
+
 // Taken when the library's static state is made, which is its load.
 const std::chrono::steady_clock::time_point loadTime = std::chrono::steady_clock::now();
 
@@ -73,7 +219,11 @@ int64_t clockMs() {
         .count();
 }
 
-void pumpRunning(bool) {}
+void pumpRunning(bool running) {
+    std::lock_guard<std::mutex> lock(sourceLock());
+    pumps += running ? 1 : -1;
+    for (PumpSource* s : sources()) s->covered(pumps > 0);
+}
 
 }  // namespace
 
@@ -83,8 +233,30 @@ int64_t monotonicNs() {
     return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
+void addPumpSource(PumpSource& source) {
+    {
+        std::lock_guard<std::mutex> lock(sourceLock());
+        sources().push_back(&source);
+        source.covered(pumps > 0);
+    }
+    // A pump asleep takes the new files into its wait.
+    std::lock_guard<std::mutex> lock(eventLock());
+    wakePollers();
+}
+
+void removePumpSource(PumpSource& source) {
+    {
+        std::lock_guard<std::mutex> lock(sourceLock());
+        auto& all = sources();
+        all.erase(std::remove(all.begin(), all.end(), &source), all.end());
+    }
+    std::lock_guard<std::mutex> lock(eventLock());
+    wakePollers();
+}
+
 const PlatformServices posixServices = {
     createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, monotonicNs,
+    waitForSet,
 };
 
 }  // namespace tarnix

@@ -11,5 +11,27 @@ extern const PlatformServices posixServices;
 
 // CLOCK_MONOTONIC in nanoseconds, the base of Java's System.nanoTime: the time of a report.
 int64_t monotonicNs();
+// Input that a pump takes in on its own thread, without a thread between the input system and it:
+// files that are readable when input waits, and the drain that takes it in. While a pump runs
+// (pumpRunning), its waitForSet also sleeps on the files of every source and runs a source's
+// drain when one of them is readable, then looks at the events again, which the drain may have
+// set. A source is told whether a pump covers it, so that a reader thread of its own can leave
+// the files to the pump.
+class PumpSource {
+public:
+    // The files to wait on now, at most max; none while the source has nothing for a pump.
+    virtual int files(int* fds, int max) = 0;
+    // On the pump's thread, with no lock of the events held.
+    virtual void drain() = 0;
+    // Whether a pump covers the source now: as a pump starts and stops, and when it is added.
+    virtual void covered(bool byPump) = 0;
+
+protected:
+    ~PumpSource() = default;
+};
+
+void addPumpSource(PumpSource& source);
+// After it no drain of the source runs and none is running.
+void removePumpSource(PumpSource& source);
 
 }  // namespace tarnix

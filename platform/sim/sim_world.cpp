@@ -575,6 +575,7 @@ void resetEvent(EventHandle e) {
 
 const PlatformServices kServices = {
     createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, monotonicNs,
+    nullptr,
 };
 
 const Platform kPlatform = {&kDirectInput8, &kServices};

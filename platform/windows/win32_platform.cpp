@@ -57,6 +57,7 @@ int64_t clockNs() {
 
 const PlatformServices win32Services = {
     createEvent, setEvent, closeEvent, waitForAny, clockMs, pumpRunning, resetEvent, clockNs,
+    nullptr,
 };
 
 }  // namespace tarnix

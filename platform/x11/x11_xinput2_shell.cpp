@@ -1,9 +1,14 @@
 // The X Input 2 shell around the device hub. Raw events come from every slave device, whoever
-// has the focus, so the shell reads them on a thread of its own with a connection of its own, and
-// answers the hub's questions on a second connection that any thread may use: xcb is thread-safe,
-// but a thread that waited for a reply on the reading connection would take events off its socket
-// without waking the reader. xcb rather than Xlib: an Xlib error would reach the process-wide
-// error handler, which belongs to AWT in a JVM; xcb answers each request on its own.
+// has the focus, so the shell reads them with a connection of its own, and answers the hub's
+// questions on a second connection that any thread may use: xcb is thread-safe, but a thread that
+// waited for a reply on the reading connection would take events off its socket without waking
+// the reader. While a pump runs, the pump reads the connection itself, in its own wait (a pump
+// source), so that no thread stands between the server and it; the shell's thread then keeps
+// what must stay off the pump (the grabs, the device list, both round trips) and takes the
+// reading back when no pump runs, or when the pump has not come for a while (a listener slower
+// than the stream), so that the server never holds more than that while of it. xcb rather than
+// Xlib: an Xlib error would reach the process-wide error handler, which belongs to AWT in a JVM;
+// xcb answers each request on its own.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -50,6 +56,9 @@ constexpr uint32_t kRawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_X
 constexpr uint32_t kNoEvents = 0;
 // How often a device is tried again whose grab another client's grab refused.
 constexpr int kGrabRetryMs = 100;
+// While input comes and a pump reads it, how long the thread lets it wait for the pump before it
+// takes it in itself.
+constexpr int kTakeOverMs = 20;
 
 // A connection to the display that speaks X Input 2.2 (from 2.1 on, raw events keep coming
 // while a device is grabbed); nullptr when there is none.
@@ -77,11 +86,12 @@ xcb_connection_t* connectXInput2(xcb_window_t& root, x11::ScreenSize& screen, ui
     return c;
 }
 
-class XInput2Shell final : public hub::Shell {
+class XInput2Shell final : public hub::Shell, private PumpSource {
 public:
     ~XInput2Shell() override {
         stop();
         if (wake_ >= 0) close(wake_);
+        if (drainNow_ >= 0) close(drainNow_);
         if (events_ != nullptr) xcb_disconnect(events_);
         if (queries_ != nullptr) xcb_disconnect(queries_);
     }
@@ -92,7 +102,8 @@ public:
         queries_ = connectXInput2(root_, screen_, opcode_);
         events_ = connectXInput2(root, screen, opcode_);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (queries_ == nullptr || events_ == nullptr || wake_ < 0) return false;
+        drainNow_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (queries_ == nullptr || events_ == nullptr || wake_ < 0 || drainNow_ < 0) return false;
         wmState_ = x11::wmStateAtom(queries_);
         atoms_ = x11::propertyAtoms(queries_);
         return true;
@@ -113,24 +124,34 @@ public:
         }
         loadTracks();
         thread_ = std::thread([this] { run(); });
+        addPumpSource(*this);
         return true;
     }
 
     void stop() override {
         if (!thread_.joinable()) return;
+        // First: after it no pump drains the connection.
+        removePumpSource(*this);
         stopping_.store(true, std::memory_order_release);
         wake();
         thread_.join();
     }
 
+    // From memory: the reader keeps the list as the hierarchy changes, so that a rescan, which
+    // runs on the pump's thread, costs no round trip to the server, during which nothing would
+    // be delivered.
     std::vector<hub::SourceInfo> attachedMice() override {
         const bool xtest = takesXtest.load(std::memory_order_relaxed);
         std::vector<x11::Pointer> pointers;
-        for (x11::Pointer& p : x11::queryPointers(queries_)) {
-            if (!p.xtest || xtest) pointers.push_back(std::move(p));
-        }
         std::vector<x11::DeviceProperties> properties;
-        for (const x11::Pointer& p : pointers) properties.push_back(x11::deviceProperties(queries_, atoms_, p.id));
+        {
+            std::lock_guard<std::mutex> lock(pointersLock_);
+            for (size_t i = 0; i < pointers_.size(); ++i) {
+                if (pointers_[i].xtest && !xtest) continue;
+                pointers.push_back(pointers_[i]);
+                properties.push_back(properties_[i]);
+            }
+        }
         // Not the device id: the server gives a removed device's id to the next device added.
         const std::vector<std::string> keys = x11::pointerKeys(pointers, properties);
         std::vector<hub::SourceInfo> mice;
@@ -152,7 +173,15 @@ public:
 
     bool isForeground(WindowHandle window) override {
         const xcb_window_t frame = frameOf(window);
-        return frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
+        const bool foreground = frame != XCB_WINDOW_NONE && x11::hasInputFocus(queries_, frame);
+        if (foreground) {
+            // What the devices did before the answer is taken in first, while the device object
+            // that asks is not acquired yet: input made while the window was behind must not
+            // count once it is in front, whichever thread was to read it and however late.
+            std::lock_guard<std::mutex> lock(readLock_);
+            takeAndDeliver(true);
+        }
+        return foreground;
     }
 
     void holdChanged() override {
@@ -166,55 +195,141 @@ private:
         return x11::frameOf(queries_, wmState_, static_cast<xcb_window_t>(window));
     }
 
-    void wake() {
+    static void signal(int fd) {
         const uint64_t one = 1;
-        // Only a full counter refuses, and a full counter wakes the thread as well.
-        [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+        // Only a full counter refuses, and a full counter wakes the poll as well.
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+    static void consume(int fd) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
+    }
+    void wake() { signal(wake_); }
+
+    // --- the pump's, as a pump source ---
+
+    int files(int* fds, int max) override {
+        if (max < 2 || lost_.load(std::memory_order_acquire)) return 0;
+        fds[0] = xcb_get_file_descriptor(events_);
+        // Set by the thread when its round trips may have left events in xcb's queue, which
+        // the socket would never show.
+        fds[1] = drainNow_;
+        return 2;
+    }
+
+    void drain() override {
+        std::lock_guard<std::mutex> lock(readLock_);
+        consume(drainNow_);
+        drains_.fetch_add(1, std::memory_order_seq_cst);
+        if (!takeOverWatch_.exchange(true, std::memory_order_seq_cst)) wake();
+        takeAndDeliver(true);
+        // The round trips that a batch calls for are the thread's; so is a lost connection.
+        if (tracksStale_.load(std::memory_order_acquire) || xcb_connection_has_error(events_)) {
+            if (xcb_connection_has_error(events_)) lost_.store(true, std::memory_order_release);
+            wake();
+        }
+    }
+
+    void covered(bool byPump) override {
+        covered_.store(byPump, std::memory_order_release);
+        wake();
     }
 
     // --- the thread's own ---
 
     void run() {
+        uint64_t drainsSeen = 0;
+        bool noticed = false;  // the lists were read again after a device came or went
         while (!stopping_.load(std::memory_order_acquire)) {
-            if (holdStale_.exchange(false, std::memory_order_acq_rel)) applyHold();
-            if (tracksStale_) loadTracks();
-            std::vector<Reply<xcb_generic_event_t>> batch;
-            while (xcb_generic_event_t* e = xcb_poll_for_event(events_)) batch.emplace_back(e);
-            if (!batch.empty()) {
-                deliver(batch);
-                continue;
+            bool pumpReads = false;
+            bool watch = false;
+            bool retry = false;
+            // The library counts the mice again at once, and asks this shell; also after a batch
+            // that the loop goes on from at once.
+            if (std::exchange(noticed, false)) hub_->devicesChanged();
+            {
+                std::lock_guard<std::mutex> lock(readLock_);
+                pumpReads = covered_.load(std::memory_order_acquire) && !lost_.load(std::memory_order_acquire);
+                bool talked = false;
+                if (holdStale_.exchange(false, std::memory_order_acq_rel)) {
+                    applyHold();
+                    talked = true;
+                }
+                if (tracksStale_.load(std::memory_order_acquire)) {
+                    loadTracks();
+                    talked = true;
+                    // Only now does attachedMice answer with the device that came or went.
+                    noticed |= hierarchyChanged_.exchange(false, std::memory_order_acq_rel);
+                }
+                if (!pumpReads) {
+                    if (takeAndDeliver(false)) continue;
+                } else if (talked) {
+                    signal(drainNow_);
+                }
+                if (xcb_connection_has_error(events_)) {
+                    // Nothing will come from any device again: they are gone as unplugged ones are.
+                    lost_.store(true, std::memory_order_release);
+                    diag("The X connection for mouse input was lost\n");
+                    hub::Hub::Batch batch(*hub_);
+                    for (const auto& track : tracks_) batch.removed(track.first);
+                    break;
+                }
+                if (pumpReads && takeOverWatch_.load(std::memory_order_seq_cst)) {
+                    const uint64_t drains = drains_.load(std::memory_order_seq_cst);
+                    if (drains == drainsSeen) {
+                        // No drain for a whole while: input waits for a pump that is elsewhere,
+                        // or none comes; what there is, is taken in here.
+                        if (!takeAndDeliver(false)) {
+                            takeOverWatch_.store(false, std::memory_order_seq_cst);
+                            // A drain that came meanwhile found the watch still on and woke nobody.
+                            if (drains_.load(std::memory_order_seq_cst) != drains) {
+                                takeOverWatch_.store(true, std::memory_order_seq_cst);
+                            }
+                        }
+                    }
+                    drainsSeen = drains;
+                }
+                watch = pumpReads && takeOverWatch_.load(std::memory_order_seq_cst);
+                retry = !refused_.empty();
             }
-            if (xcb_connection_has_error(events_)) {
-                // Nothing will come from any device again: they are gone as unplugged ones are.
-                diag("The X connection for mouse input was lost\n");
-                hub::Hub::Batch batch(*hub_);
-                for (const auto& track : tracks_) batch.removed(track.first);
-                break;
-            }
+            if (std::exchange(noticed, false)) hub_->devicesChanged();
             xcb_flush(events_);
-            pollfd fds[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wake_, POLLIN, 0}};
+            pollfd fds[2] = {{wake_, POLLIN, 0}, {xcb_get_file_descriptor(events_), POLLIN, 0}};
             // A device that another client held when it was to be grabbed is tried again.
-            const int ready = poll(fds, 2, refused_.empty() ? -1 : kGrabRetryMs);
+            int timeout = retry ? kGrabRetryMs : -1;
+            if (watch) timeout = timeout < 0 ? kTakeOverMs : std::min(timeout, kTakeOverMs);
+            const int ready = poll(fds, pumpReads ? 1 : 2, timeout);
             if (ready < 0 && errno != EINTR) {
                 diag("Waiting for X input failed\n");
                 break;
             }
-            if (ready == 0) holdStale_.store(true, std::memory_order_release);
-            if (fds[1].revents & POLLIN) {
-                uint64_t count = 0;
-                [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
-            }
+            if (ready == 0 && retry) holdStale_.store(true, std::memory_order_release);
+            if (fds[0].revents & POLLIN) consume(wake_);
         }
+        std::lock_guard<std::mutex> lock(readLock_);
         for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
         grabbed_.clear();
         xcb_flush(events_);
+    }
+
+    // What the connection holds, delivered as one batch; false when it held nothing. Under
+    // readLock_, on the pump's thread or the shell's.
+    bool takeAndDeliver(bool onPump) {
+        // Kept from one batch to the next, so that a batch allocates nothing of its own.
+        batch_.clear();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(events_)) batch_.emplace_back(e);
+        if (batch_.empty()) return false;
+        deliver(batch_, onPump);
+        batch_.clear();
+        return true;
     }
 
     // The devices' valuators after a change of the hierarchy; a device that stays keeps the
     // fraction of motion and the position that it has not reported yet.
     void loadTracks() {
         std::unordered_map<uint16_t, x11::Track> tracks;
-        for (const x11::Pointer& p : x11::queryPointers(events_)) {
+        std::vector<x11::Pointer> pointers = x11::queryPointers(events_);
+        for (const x11::Pointer& p : pointers) {
             x11::Track track = x11::trackFor(p);
             track.buttonMap = x11::buttonMap(events_, p);
             auto kept = tracks_.find(p.id);
@@ -228,13 +343,18 @@ private:
             }
             tracks.emplace(p.id, track);
         }
+        std::vector<x11::DeviceProperties> properties;
+        for (const x11::Pointer& p : pointers) properties.push_back(x11::deviceProperties(events_, atoms_, p.id));
         tracks_.swap(tracks);
-        tracksStale_ = false;
+        tracksStale_.store(false, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(pointersLock_);
+        pointers_.swap(pointers);
+        properties_.swap(properties);
     }
 
     // One batch of what the server sent: every report in order, and a focus loss where it
     // happened, so that reports before it still count and none after it does.
-    void deliver(const std::vector<Reply<xcb_generic_event_t>>& events) {
+    void deliver(const std::vector<Reply<xcb_generic_event_t>>& events, bool onPump) {
         // The focus is asked for before the batch holds the hub: a round trip under its lock
         // would hold up every other device operation.
         const bool focusEvent = std::any_of(events.begin(), events.end(), [](const Reply<xcb_generic_event_t>& e) {
@@ -263,9 +383,14 @@ private:
                 }
             }
         }
-        if (holdAffected) applyHold();
-        // After the batch: the library counts the mice again at once, and asks this shell.
-        if (std::exchange(hierarchyChanged_, false)) hub_->devicesChanged();
+        if (!holdAffected) return;
+        // Grabs are round trips: on the pump's thread they are left to the shell's.
+        if (onPump) {
+            holdStale_.store(true, std::memory_order_release);
+            wake();
+        } else {
+            applyHold();
+        }
     }
 
     // True when the event removed a device.
@@ -305,8 +430,8 @@ private:
                     refused_.erase(infos[i].deviceid);
                     removed = true;
                 }
-                tracksStale_ = true;
-                hierarchyChanged_ = true;
+                tracksStale_.store(true, std::memory_order_release);
+                hierarchyChanged_.store(true, std::memory_order_release);
                 return removed;
             }
             default:
@@ -395,15 +520,29 @@ private:
     uint8_t opcode_ = 0;
     xcb_atom_t wmState_ = XCB_ATOM_NONE;
     int wake_ = -1;
+    int drainNow_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> holdStale_{false};
+    // The slave pointers as the reader last listed them, for attachedMice on any thread.
+    std::mutex pointersLock_;
+    std::vector<x11::Pointer> pointers_;
+    std::vector<x11::DeviceProperties> properties_;  // pointers_'s, index by index
 
-    // The thread's.
+    std::atomic<bool> covered_{false};      // a pump reads the connection
+    std::atomic<bool> lost_{false};         // the connection is gone
+    std::atomic<uint64_t> drains_{0};       // the pump's drains so far
+    std::atomic<bool> takeOverWatch_{false};  // input comes: the thread watches that the pump takes it
+    std::atomic<bool> tracksStale_{false};
+    // A device came or went: once the lists are read again, the library is told.
+    std::atomic<bool> hierarchyChanged_{false};
+
+    // Under readLock_: whoever reads the connection, the pump or the thread, holds it, so that
+    // batches are delivered whole and in order.
+    std::mutex readLock_;
+    std::vector<Reply<xcb_generic_event_t>> batch_;
     std::unordered_map<uint16_t, x11::Track> tracks_;
-    bool tracksStale_ = false;
-    bool hierarchyChanged_ = false;  // the thread's own
-    x11::PropertyAtoms atoms_;       // set once, before the shell is handed on
+    x11::PropertyAtoms atoms_;  // set once, before the shell is handed on
     std::set<uint16_t> grabbed_;
     std::set<uint16_t> refused_;  // wanted, not grabbed
     WindowHandle boundWindow_ = 0;

@@ -43,6 +43,7 @@ inline const PlatformServices& countingServices() {
         [](bool) {},
         [](EventHandle e) { counted(e).set = false; },
         []() -> int64_t { return countingClockNs.load(); },
+        nullptr,
     };
     return os;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +98,156 @@ TEST_F(PosixEvents, SettersOnManyThreadsWakeOneWaiter) {
     // Each setter's last set comes before the end is signalled, and a lower index is taken
     // first: neither is lost.
     for (int t = 0; t < 2; ++t) EXPECT_GE(wakes[t], 1) << "setter " << t;
+}
+
+// waitForSet: every set event at once, each reset, the lowest answered; a reset one, an empty
+// entry and one set twice are as for waitForAny.
+struct TakeCase {
+    const char* name;
+    std::vector<int> set;
+    std::vector<int> reset;
+    uint32_t answer;
+    uint64_t taken;
+};
+
+TEST_F(PosixEvents, AWaitForTheSetTakesEverySetEventAtOnce) {
+    const TakeCase cases[] = {
+        {"one", {1}, {}, 1, 0b010},
+        {"all", {2, 0, 1}, {}, 0, 0b111},
+        {"set twice is set once", {2, 2}, {}, 2, 0b100},
+        {"a reset one is not taken", {0, 2}, {0}, 2, 0b100},
+    };
+    for (const TakeCase& c : cases) {
+        for (int i : c.set) os.setEvent(events[i]);
+        for (int i : c.reset) os.resetEvent(events[i]);
+        uint64_t taken = 0;
+        EXPECT_EQ(os.waitForSet(3, events, &taken), c.answer) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+        // Every one taken was reset: only the next one set answers.
+        os.setEvent(events[1]);
+        EXPECT_EQ(os.waitForSet(3, events, &taken), 1u) << c.name;
+        EXPECT_EQ(taken, 0b010u) << c.name;
+    }
+    EventHandle withGap[2] = {nullptr, events[1]};
+    os.setEvent(events[1]);
+    uint64_t taken = 0;
+    EXPECT_EQ(os.waitForSet(2, withGap, &taken), 1u);
+    EXPECT_EQ(taken, 0b10u);
+}
+
+TEST_F(PosixEvents, AWaitForTheSetSleepsUntilAnotherThreadSetsAnEvent) {
+    std::atomic<uint64_t> taken{0};
+    std::thread waiter([&] {
+        uint64_t t = 0;
+        os.waitForSet(3, events, &t);
+        taken = t;
+    });
+    os.setEvent(events[2]);
+    waiter.join();
+    EXPECT_EQ(taken.load(), 0b100u);
+}
+
+TEST_F(PosixEvents, AWaitForTheSetRefusesMoreEventsThanItsBits) {
+    std::vector<EventHandle> many(65, events[0]);
+    os.setEvent(events[0]);
+    uint64_t taken = 0;
+    EXPECT_EQ(os.waitForSet(65, many.data(), &taken), kWaitFailed);
+    EXPECT_EQ(os.waitForSet(3, events, nullptr), kWaitFailed);
+    // Nothing was taken by the refusals.
+    EXPECT_EQ(os.waitForSet(3, events, &taken), 0u);
+}
+
+// A source whose file is an eventfd that the test writes, and whose drain sets an event, as the
+// X Input 2 shell's drain hands a batch to the hub.
+class TestSource final : public PumpSource {
+public:
+    TestSource() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~TestSource() { close(fd); }
+    int files(int* fds, int max) override {
+        if (max < 1) return 0;
+        fds[0] = fd;
+        return 1;
+    }
+    void drain() override {
+        uint64_t n = 0;
+        [[maybe_unused]] ssize_t r = read(fd, &n, sizeof n);
+        drainedOn = std::this_thread::get_id();
+        drains.fetch_add(1);
+        if (sets != nullptr) os.setEvent(sets);
+    }
+    void covered(bool byPump) override { coveredNow = byPump; }
+    void input() {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = write(fd, &one, sizeof one);
+    }
+
+    int fd;
+    EventHandle sets = nullptr;
+    std::atomic<int> drains{0};
+    std::atomic<bool> coveredNow{false};
+    std::thread::id drainedOn;
+};
+
+TEST_F(PosixEvents, APumpDrainsItsSourcesInItsOwnWait) {
+    TestSource source;
+    source.sets = events[1];
+    addPumpSource(source);
+    EXPECT_FALSE(source.coveredNow.load());
+    os.pumpRunning(true);
+    EXPECT_TRUE(source.coveredNow.load());
+
+    std::atomic<uint64_t> taken{0};
+    std::atomic<uint32_t> answer{kWaitFailed};
+    std::thread::id waiterId;
+    std::thread waiter([&] {
+        uint64_t t = 0;
+        answer = os.waitForSet(3, events, &t);
+        taken = t;
+    });
+    waiterId = waiter.get_id();
+    source.input();
+    waiter.join();
+    // The drain ran on the waiting thread and the event it set was answered in the same wait.
+    EXPECT_EQ(answer.load(), 1u);
+    EXPECT_EQ(taken.load(), 0b010u);
+    EXPECT_EQ(source.drains.load(), 1);
+    EXPECT_EQ(source.drainedOn, waiterId);
+
+    // A set from another thread still wakes a wait that sleeps in poll.
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        os.setEvent(events[2]);
+    });
+    uint64_t t = 0;
+    EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
+    setter.join();
+
+    os.pumpRunning(false);
+    EXPECT_FALSE(source.coveredNow.load());
+    // With no pump running the source is not drained: the wait sleeps on the condition.
+    source.input();
+    os.setEvent(events[0]);
+    EXPECT_EQ(os.waitForSet(3, events, &t), 0u);
+    EXPECT_EQ(source.drains.load(), 1);
+    removePumpSource(source);
+}
+
+TEST_F(PosixEvents, ARemovedSourceIsDrainedNoMore) {
+    TestSource source;
+    source.sets = events[1];
+    addPumpSource(source);
+    os.pumpRunning(true);
+    removePumpSource(source);
+    source.input();
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        os.setEvent(events[2]);
+    });
+    uint64_t t = 0;
+    EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
+    setter.join();
+    EXPECT_EQ(source.drains.load(), 0);
+    os.pumpRunning(false);
 }
 
 // The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +109,23 @@ public:
         }
         XIFreeDeviceInfo(info);
         return slave;
+    }
+
+    // Removes the master pointer NAME; its slaves go with it.
+    void removeMaster(const std::string& name) {
+        int n = 0;
+        XIDeviceInfo* info = XIQueryDevice(d_, XIAllMasterDevices, &n);
+        int master = -1;
+        for (int i = 0; i < n; ++i) {
+            if (name + " pointer" == info[i].name) master = info[i].deviceid;
+        }
+        XIFreeDeviceInfo(info);
+        XIRemoveMasterInfo remove{};
+        remove.type = XIRemoveMaster;
+        remove.deviceid = master;
+        remove.return_mode = XIFloating;
+        XIChangeHierarchy(d_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
+        XSync(d_, False);
     }
 
     Window window(Window parent = 0) {
@@ -299,6 +320,195 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
     EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
     // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
     EXPECT_GE(slots[true], 4);
+}
+
+std::set<int> threadsNow() {
+    std::set<int> tids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
+        }
+        closedir(d);
+    }
+    return tids;
+}
+
+// How often the threads went to sleep of their own accord.
+long wakesOf(const std::set<int>& tids) {
+    long wakes = 0;
+    for (int tid : tids) {
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::atol(line.c_str() + 24);
+        }
+    }
+    return wakes;
+}
+
+// While a pump runs it reads the server in its own wait: the shell's thread is not woken for
+// each report to hand it on, as it is when no pump runs.
+TEST_F(XInput2Shell, WhileAPumpRunsItReadsTheServerItself) {
+    const int zeta = x.addMaster("zeta");
+    ASSERT_GT(zeta, 0);
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    const std::set<int> before = threadsNow();
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    std::set<int> shellThreads;
+    for (int tid : threadsNow()) {
+        if (before.count(tid) == 0) shellThreads.insert(tid);
+    }
+    ASSERT_FALSE(shellThreads.empty());
+    // zeta's slave came last, so its slot is the last.
+    const int mouse = state.model.slotCount.load() - 2;
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, sink);
+        leavePump(state);
+    });
+    awaitGrab(zeta, true);
+    x.move(zeta, 1, 0);
+    ASSERT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, mouse}}));
+
+    constexpr int kMoves = 200;
+    const long wakes = wakesOf(shellThreads);
+    for (int i = 0; i < kMoves; ++i) x.move(zeta, 1, 0);
+    // Motion may merge between reads; the last event is where it all ends.
+    int at = 1;
+    while (at < 1 + kMoves) {
+        const Events next = sink.take(1);
+        ASSERT_EQ(next.size(), 1u) << "at " << at;
+        ASSERT_EQ(next[0].kind, MOUSE_MOVED);
+        at = next[0].x;
+    }
+    EXPECT_EQ(at, 1 + kMoves);
+    // A thread between the server and the pump would wake for nearly every move; the shell's
+    // thread wakes only to watch, now and then, that the pump comes for what there is.
+    EXPECT_LT(wakesOf(shellThreads) - wakes, kMoves / 4);
+
+    terminateInput(state);
+    pump.join();
+}
+
+// A listener that holds the pump in its first call until let go, as a slow one does.
+class HoldingSink final : public MouseEventSink {
+public:
+    explicit HoldingSink(MouseEventSink& next) : next_(next) {}
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            if (!held_) {
+                held_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return released_; });
+            }
+        }
+        next_.generateMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+    void awaitHeld() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    MouseEventSink& next_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// While the listener holds the pump, the shell's thread takes in what the server sends (the pump
+// does not come for it); nothing of it is lost, and the pump reads the connection again after.
+TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
+    const int eta = x.addMaster("eta");
+    ASSERT_GT(eta, 0);
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    const std::set<int> before = threadsNow();
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    std::set<int> shellThreads;
+    for (int tid : threadsNow()) {
+        if (before.count(tid) == 0) shellThreads.insert(tid);
+    }
+    const int mouse = state.model.slotCount.load() - 2;
+    HoldingSink holding(sink);
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, holding);
+        leavePump(state);
+    });
+    awaitGrab(eta, true);
+    x.move(eta, 1, 0);
+    holding.awaitHeld();
+    const long wakes = wakesOf(shellThreads);
+    for (int i = 0; i < 100; ++i) x.move(eta, 0, 1);
+    // Long enough for the shell's thread to see that the pump does not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(wakesOf(shellThreads), wakes) << "nobody took the input in while the pump was held";
+    holding.release();
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, mouse}}));
+    int y = 0;
+    while (y < 100) {
+        const Events next = sink.take(1);
+        ASSERT_EQ(next.size(), 1u) << "at " << y;
+        y = next[0].y;
+    }
+    EXPECT_EQ(y, 100);
+    x.move(eta, 1, 0);
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 100, 0, 0, mouse}}));
+    terminateInput(state);
+    pump.join();
+}
+
+int countingMice(const DeviceInstance*, void* reference) {
+    ++*static_cast<int*>(reference);
+    return kEnumContinue;
+}
+
+// The mice that an enumeration lists, as a rescan counts them. They come from the list that the
+// reader keeps as the hierarchy changes, not from a round trip of the pump's thread.
+TEST_F(XInput2Shell, TheAttachedMiceFollowTheHierarchy) {
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    const auto attached = [&] {
+        int n = 0;
+        state.di.enumDevices(state.directInput, kDevTypeMouse, countingMice, &n, kEnumAttachedOnly);
+        return n;
+    };
+    const int before = attached();
+    ASSERT_GE(before, 2);
+    const auto awaitCount = [&](int want) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (attached() != want && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return attached();
+    };
+    ASSERT_GT(x.addMaster("epsilon"), 0);
+    EXPECT_EQ(awaitCount(before + 1), before + 1);
+    x.removeMaster("epsilon");
+    EXPECT_EQ(awaitCount(before), before);
+    terminateInput(state);
 }
 
 // A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a

@@ -285,7 +285,9 @@ public final class EventPathBench {
         long ns = quick ? 50_000_000L : 2_000_000_000L;
         int rounds = quick ? 1 : 3;
         double seconds = ns / 1e9;
-        Stats pump = new Stats(), floor = new Stats(), ratio = new Stats();
+        // The floor does no work and so sleeps more often than the pump, and a sleep is most of what
+        // it costs: per sleep the two compare like for like.
+        Stats pump = new Stats(), floor = new Stats(), ratio = new Stats(), perSleep = new Stats();
         Delta d = null;
         long moves = 0;
         long[] bare = new long[3];
@@ -300,14 +302,18 @@ public final class EventPathBench {
             pump.add(p);
             floor.add(f);
             ratio.add(p / f);
+            if (d.waitSleeps > 0 && bare[2] > 0) {
+                perSleep.add(((double) d.cpu / d.waitSleeps) / ((double) bare[0] / bare[2]));
+            }
         }
         String mode = inStep ? "in step" : "out of step";
         row("3 jvm", f("%s x %d Hz, %s", miceLabel(), REPORT_RATE_HZ, mode),
-                f("pump CPU %.1f%% of one core = %.2f x floor", pump.median(), ratio.median()),
-                f("ratio %s of %d runs; %.0f k events/s of %.0f k moves/s, %.0f k wakes/s, "
+                f("pump CPU %.1f%% of one core = %.2f x floor; per sleep %.2f x floor", pump.median(),
+                        ratio.median(), perSleep.median()),
+                f("ratio %s, per sleep %s, of %d runs; %.0f k events/s of %.0f k moves/s, %.0f k wakes/s, "
                                 + "%.0f k sleeps/s (%.0f k in the wait, %.1f k lock waits/s), "
                                 + "%.1f reads/event, kernel calls/wake %.2f (%s), GC %d ms; target <= 1.3 x floor",
-                        ratio.range("%.2f"), rounds, d.events / seconds / 1e3, moves / seconds / 1e3,
+                        ratio.range("%.2f"), perSleep.range("%.2f"), rounds, d.events / seconds / 1e3, moves / seconds / 1e3,
                         d.waits / seconds / 1e3, d.switches / seconds / 1e3, d.waitSleeps / seconds / 1e3,
                         d.lockWaits / seconds / 1e3, d.readsPerEvent(), d.kernelCallsPerWake(),
                         d.kernelCalls(), d.gcMs));

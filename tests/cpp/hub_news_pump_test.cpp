@@ -1,0 +1,207 @@
+// The pump over the hub with the Linux events, as X Input 2 runs it: a wake takes every mouse
+// whose event is set and reads those and no other, the system mouse wakes nobody, and a press and
+// a release that came in one batch are still two samples.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "hub_fixture.h"
+#include "input/device_setup.h"
+#include "input/event_pump.h"
+#include "input/lifetime.h"
+#include "model_fixture.h"
+#include "platform/posix/posix_events.h"
+
+namespace tarnix::testing {
+namespace {
+
+FakeShell::Shared* shared = nullptr;
+DirectInput8 hubOps{};
+std::mutex countsLock;
+std::map<InputDevice*, int> readsOf;
+int wakes = 0;
+int waits = 0;  // entered; one more than wakes while the pump sleeps
+
+HResult createOverPosix(ModuleHandle, uint32_t version, InputInterface** out) {
+    return hub::createInterface(std::make_unique<FakeShell>(*shared), posixServices, version, out);
+}
+
+HResult countedRead(InputDevice* d, uint32_t size, void* state) {
+    {
+        std::lock_guard<std::mutex> lock(countsLock);
+        ++readsOf[d];
+    }
+    return hubOps.getDeviceState(d, size, state);
+}
+
+HResult countedSample(InputDevice* d, MouseSample* sample) {
+    {
+        std::lock_guard<std::mutex> lock(countsLock);
+        ++readsOf[d];
+    }
+    return hubOps.getDeviceSample(d, sample);
+}
+
+uint32_t countedWait(uint32_t count, const EventHandle* events, uint64_t* taken) {
+    {
+        std::lock_guard<std::mutex> lock(countsLock);
+        ++waits;
+    }
+    const uint32_t r = posixServices.waitForSet(count, events, taken);
+    std::lock_guard<std::mutex> lock(countsLock);
+    ++wakes;
+    return r;
+}
+
+// What the pump thread sends, for the test thread to wait on.
+class WaitingSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.push_back({kind, buttons, x, y, z, clickCount, mouse});
+        cv_.notify_all();
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+    std::vector<MouseEvent> take(size_t n) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, std::chrono::seconds(30), [&] { return calls_.size() >= n; });
+        std::vector<MouseEvent> out(calls_.begin(), calls_.begin() + std::min(n, calls_.size()));
+        calls_.erase(calls_.begin(), calls_.begin() + out.size());
+        return out;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<MouseEvent> calls_;
+};
+
+using Events = std::vector<MouseEvent>;
+
+class HubNewsPump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shared = &shell;
+        shell.foreground = kFrame;
+        for (hub::SourceId id : {10, 20, 30}) shell.mice.push_back(mouseInfo(id));
+        {
+            std::lock_guard<std::mutex> lock(countsLock);
+            readsOf.clear();
+            wakes = 0;
+            waits = 0;
+        }
+        hubOps = hub::operations(createOverPosix);
+        ops = hubOps;
+        ops.getDeviceState = countedRead;
+        ops.getDeviceSample = countedSample;  // the pump's read where the hub has it
+        os = posixServices;
+        os.waitForSet = countedWait;
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = kFrame;
+        firstEnumeration(state);
+        ASSERT_EQ(state.model.slotCount.load(), 4);
+        pump = std::thread([this] {
+            if (!enterPump(state)) return;
+            runEventPump(state, sink);
+            leavePump(state);
+        });
+    }
+    void TearDown() override {
+        terminateInput(state);
+        if (pump.joinable()) pump.join();
+    }
+
+    void feed(std::initializer_list<Fed> reports) {
+        hub::Hub::Batch b(*shell.hub);
+        for (const Fed& f : reports) b.report(f.source, f.report);
+    }
+    int reads(int slot) {
+        std::lock_guard<std::mutex> lock(countsLock);
+        return readsOf[state.devices[slot]];
+    }
+    // The wakes so far, once the pump is done with the last of them and waits again.
+    int wakesWhenAsleep() {
+        for (int i = 0; i < 30000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(countsLock);
+                if (waits == wakes + 1) return wakes;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "the pump never waits again";
+        return -1;
+    }
+
+    FakeShell::Shared shell;
+    DirectInput8 ops{};
+    PlatformServices os{};
+    Platform platform{&ops, &os};
+    InputState state{platform};
+    WaitingSink sink;
+    std::thread pump;
+};
+
+TEST_F(HubNewsPump, AWakeReadsTheMiceWithNewsAndNoOther) {
+    feed({{20, motion(3, 0)}});
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 3, 0, 0, 0, 1}}));
+    feed({{30, motion(0, 2)}, {20, motion(1, 0)}});
+    const Events both = sink.take(2);
+    EXPECT_EQ(both.size(), 2u);
+    for (const MouseEvent& e : both) {
+        EXPECT_TRUE(e == (MouseEvent{MOUSE_MOVED, 0, 4, 0, 0, 0, 1}) || e == (MouseEvent{MOUSE_MOVED, 0, 0, 2, 0, 0, 2}))
+            << e;
+    }
+    // Mouse 10 had nothing to say and was never asked; the system mouse is never read.
+    EXPECT_EQ(reads(1), 0);
+    EXPECT_GE(reads(2), 2);
+    EXPECT_GE(reads(3), 1);
+    EXPECT_EQ(reads(0), 0);
+}
+
+TEST_F(HubNewsPump, APressAndAReleaseInOneBatchAreBothRead) {
+    feed({{30, motion(5, 0)}, {30, press(1)}, {30, release(1)}, {30, motion(1, 0)}});
+    EXPECT_EQ(sink.take(5), (Events{{MOUSE_MOVED, 0, 5, 0, 0, 0, 2},
+                                    {MOUSE_PRESSED, PRIMARY_BUTTON, 5, 0, 0, 0, 2},
+                                    {MOUSE_RELEASED, PRIMARY_BUTTON, 5, 0, 0, 0, 2},
+                                    {MOUSE_CLICKED, PRIMARY_BUTTON, 5, 0, 0, 1, 2},
+                                    {MOUSE_MOVED, 0, 6, 0, 0, 0, 2}}));
+    EXPECT_EQ(reads(1), 0);
+}
+
+// Clicks queue a sample each; a wake reads them all, not one a wake, so that a pump that is woken
+// less often than the clicks come falls no further behind.
+TEST_F(HubNewsPump, TheSamplesABatchQueuedAreReadInOneWake) {
+    feed({{20, motion(1, 0)}});
+    ASSERT_EQ(sink.take(1).size(), 1u);
+    const int before = wakesWhenAsleep();
+    {
+        hub::Hub::Batch b(*shell.hub);
+        for (int i = 0; i < 12; ++i) {
+            b.report(20, press(1));
+            b.report(20, release(1));
+        }
+    }
+    const Events clicks = sink.take(36);
+    ASSERT_EQ(clicks.size(), 36u);
+    EXPECT_EQ(clicks.back(), (MouseEvent{MOUSE_CLICKED, PRIMARY_BUTTON, 1, 0, 0, 12, 1}));
+    EXPECT_EQ(wakesWhenAsleep(), before + 1);
+}
+
+// A report of a source that no slot reads changes only the system mouse, whose event the pump
+// does not wait for: the mouse that comes after it costs the one wake that reads it.
+TEST_F(HubNewsPump, TheSystemMouseWakesNobody) {
+    feed({{20, motion(1, 0)}});
+    ASSERT_EQ(sink.take(1).size(), 1u);
+    const int before = wakesWhenAsleep();
+    feed({{99, motion(7, 7)}});
+    feed({{20, motion(1, 0)}});
+    EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 0, 0, 0, 1}}));
+    EXPECT_EQ(wakesWhenAsleep(), before + 1);
+}
+
+}  // namespace
+}  // namespace tarnix::testing
