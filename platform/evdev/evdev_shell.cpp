@@ -54,7 +54,9 @@ struct Open {
     Decoder decoder;
     bool grabbed = false;
     bool refused = false;  // held elsewhere: tried again
-    bool told = false;     // the refusal was said
+    // The refusal was said: not again until the device has been held, so that a rebuild of the
+    // mice or a focus regain does not say it once more.
+    bool told = false;
     // The kernel stamps this file's events with CLOCK_MONOTONIC, the hub's clock.
     bool monotonic = false;
     Axis x, y;
@@ -382,7 +384,7 @@ private:
         for (Open* device : devices) {
             const bool want = wanted.count(device->id) != 0;
             if (!want) {
-                device->refused = device->told = false;
+                device->refused = false;
                 // A release refused (the device went) leaves nothing held either.
                 if (device->grabbed) k_.grab(device->fd, 0);
                 device->grabbed = false;
@@ -397,7 +399,7 @@ private:
         for (auto& [node, device] : open_) {
             if (device->grabbed) k_.grab(device->fd, 0);
             device->grabbed = false;
-            device->refused = device->told = false;
+            device->refused = false;
         }
     }
 

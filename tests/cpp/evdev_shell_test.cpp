@@ -326,13 +326,29 @@ TEST_F(EvdevShell, AGrabHeldElsewhereIsSaidOnceAndTakenWhenItIsFree) {
         std::lock_guard<std::mutex> lock(k.m);
         return k.grabCalls >= 3;
     })) << "tried again";
+    // The focus away and back, and a rebuild of the mice: still refused, and not said again.
+    focus.focus(kOtherWindow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    focus.focus(kWindow);
+    gainedFocus(state);
+    rescanDevices(state, sink);
+    const int before = [&] {
+        std::lock_guard<std::mutex> lock(k.m);
+        return k.grabCalls;
+    }();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(k.m);
+        return k.grabCalls >= before + 3;
+    })) << "tried again after the regain";
     {
         std::lock_guard<std::mutex> lock(k.m);
         k.grabbedBy.erase("event1");
     }
     ASSERT_TRUE(eventually([&] { return k.held("event1"); }));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Could not hold the mouse /dev/input/event1 for the window (Device or resource busy); trying again\n");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    // The rescan's own line, which the contract prints.
+    for (size_t at; (at = out.find("hwnd is 7\n")) != std::string::npos;) out.erase(at, 10);
+    EXPECT_EQ(out, "Could not hold the mouse /dev/input/event1 for the window (Device or resource busy); trying again\n");
     terminateInput(state);
 }
 
