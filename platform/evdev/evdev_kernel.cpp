@@ -20,6 +20,7 @@ const Kernel kSystem = {
     [](int fd, int on) { return ::ioctl(fd, EVIOCGRAB, on); },
     [](int fd, uint8_t* bits, size_t size) { return ::ioctl(fd, EVIOCGKEY(size), bits); },
     [](int fd, unsigned axis, input_absinfo* info) { return ::ioctl(fd, EVIOCGABS(axis), info); },
+    [](int fd, int clockId) { return ::ioctl(fd, EVIOCSCLOCKID, &clockId); },
 };
 
 std::atomic<const Kernel*> current{&kSystem};

@@ -24,6 +24,9 @@ struct Kernel {
     int (*keys)(int fd, uint8_t* bits, size_t size);
     // EVIOCGABS: an absolute axis's range and value.
     int (*absInfo)(int fd, unsigned axis, input_absinfo* info);
+    // EVIOCSCLOCKID: the clock of the events' times for this file from now on (CLOCK_REALTIME
+    // until it is set); what was queued before is dropped with a SYN_DROPPED.
+    int (*setClock)(int fd, int clockId);
 };
 
 // The system calls themselves.

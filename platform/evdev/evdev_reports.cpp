@@ -156,14 +156,18 @@ void Decoder::resyncPosition(int32_t x, int32_t y, std::vector<Record>& out) {
 }
 
 hub::Report toHubReport(const Record& record) {
-    constexpr uint8_t kHubButtons = kLeft | kRight | kMiddle | kSide;
+    constexpr uint8_t kHubButtons = kLeft | kRight | kMiddle | kSide | kExtra;
+    // A time that nanoseconds cannot hold is no time of this clock: the hub stamps the report.
+    constexpr int64_t kLatestUs = std::numeric_limits<int64_t>::max() / 1000;
     hub::Report r;
     r.absolute = record.absolute;
     r.dx = record.absolute ? record.x : record.dx;
     r.dy = record.absolute ? record.y : record.dy;
     r.wheel = record.wheel;
+    r.hwheel = record.hwheel;
     r.pressed = record.pressed & kHubButtons;
     r.released = record.released & kHubButtons;
+    r.timeNs = record.timeUs > 0 && record.timeUs <= kLatestUs ? record.timeUs * 1000 : 0;
     return r;
 }
 

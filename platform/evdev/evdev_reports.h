@@ -12,7 +12,7 @@
 
 namespace tarnix::evdev {
 
-// Buttons of a record, bit k: left, right, middle, side, extra. Bits 0..3 are the hub's.
+// Buttons of a record, bit k: left, right, middle, side, extra, as the hub's bits are.
 enum Button : uint8_t {
     kLeft = 1u << 0,
     kRight = 1u << 1,
@@ -31,14 +31,15 @@ struct Record {
     int32_t x = 0;
     int32_t y = 0;
     // Wheels in 120ths of a notch: the hi-res events where the device has them, else 120 a
-    // notch. Up and right are positive, as the kernel has them.
+    // notch. Away from the user and right are positive, as the kernel and the hub have them.
     int32_t wheel = 0;
     int32_t hwheel = 0;
     // Whether the wheels came from hi-res events.
     bool hiResWheel = false;
     uint8_t pressed = 0;
     uint8_t released = 0;
-    // The SYN_REPORT's time, in microseconds of the device's clock.
+    // The SYN_REPORT's time, in microseconds of the clock that the reader set for the device
+    // (EVIOCSCLOCKID); 0 for a record that no report of the device's carried.
     int64_t timeUs = 0;
 
     bool empty() const {
@@ -102,8 +103,10 @@ private:
 // The button of a key code; 0 for a key that is no mouse button.
 uint8_t buttonOf(uint16_t code, const Shape& shape);
 
-// Today's hub report of a record: wheel in 120ths, buttons 0..3. An absolute position is scaled
-// by the caller first.
+// The hub's report of a record: all five buttons, both wheels in 120ths, and the record's time
+// in nanoseconds, which is the hub's clock only where the device's events are stamped by
+// CLOCK_MONOTONIC (else the caller clears it, and the hub stamps the report). An absolute
+// position is scaled by the caller first.
 hub::Report toHubReport(const Record& record);
 
 }  // namespace tarnix::evdev

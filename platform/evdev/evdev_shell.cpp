@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../../input/diagnostics.h"
@@ -52,7 +54,11 @@ struct Open {
     Decoder decoder;
     bool grabbed = false;
     bool refused = false;  // held elsewhere: tried again
-    bool told = false;     // the refusal was said
+    // The refusal was said: not again until the device has been held, so that a rebuild of the
+    // mice or a focus regain does not say it once more.
+    bool told = false;
+    // The kernel stamps this file's events with CLOCK_MONOTONIC, the hub's clock.
+    bool monotonic = false;
     Axis x, y;
 };
 
@@ -112,7 +118,13 @@ public:
         std::vector<hub::SourceInfo> mice;
         for (const DeviceRecord& record : listed) {
             const Open* device = openLocked(record, true);
-            if (device != nullptr) mice.push_back({device->id, device->info.key, device->info.name});
+            if (device == nullptr) continue;
+            hub::SourceInfo info{device->id, device->info.key, device->info.name};
+            info.productName = device->info.name;
+            info.vendorId = device->info.vendor;
+            info.productId = device->info.product;
+            info.absolute = device->info.kind == Kind::kAbsolute;
+            mice.push_back(std::move(info));
         }
         std::sort(mice.begin(), mice.end(),
                   [](const hub::SourceInfo& a, const hub::SourceInfo& b) { return a.id < b.id; });
@@ -160,6 +172,9 @@ private:
         device->info = record;
         device->fd = fd;
         device->decoder = Decoder(record.shape);
+        // Before anything is read: the switch drops what the kernel queued for the file so far.
+        // Where it is refused, the hub stamps each report as it gets it, right after the read.
+        device->monotonic = k_.setClock(fd, CLOCK_MONOTONIC) == 0;
         for (const auto& [node, other] : open_) {
             if (other->info.key == device->info.key) device->info.key += "#" + record.node;
         }
@@ -203,13 +218,14 @@ private:
             std::vector<std::pair<Open*, std::vector<Record>>> reports;
             std::vector<Open*> gone;
             bool focusLost = false;
+            bool appeared = false;
             for (int i = 0; i < n; ++i) {
                 const uint64_t tag = ready[i].data.u64;
                 if (tag == kWakeTag) {
                     uint64_t count = 0;
                     [[maybe_unused]] ssize_t r = read(wake_, &count, sizeof count);
                 } else if (tag == kHotPlugTag) {
-                    hotPlug(gone);
+                    appeared |= hotPlug(gone);
                 } else if (tag == kFocusTag) {
                     focusLost |= focusChanged();
                 } else if (Open* device = find(tag)) {
@@ -217,7 +233,11 @@ private:
                     if (!readDevice(*device, reports.back().second)) gone.push_back(device);
                 }
             }
+            const bool anyGone = !gone.empty();
             deliver(reports, gone, focusLost);
+            // After the batch that counted the gone ones out: the library counts the mice again
+            // at once, also when none of them moves.
+            if (appeared || anyGone) hub_->devicesChanged();
         }
         // The grabs go with the thread: a device object that outlives it holds nothing.
         std::lock_guard<std::mutex> lock(m_);
@@ -265,8 +285,9 @@ private:
         return true;
     }
 
-    // Nodes that went, or came (opened now, quietly: udev may not have given access yet).
-    void hotPlug(std::vector<Open*>& gone) {
+    // Nodes that went, or came (opened now, quietly: udev may not have given access yet). True
+    // when a mouse was opened.
+    bool hotPlug(std::vector<Open*>& gone) {
         alignas(inotify_event) char buffer[4096];
         bool appeared = false;
         for (;;) {
@@ -285,10 +306,12 @@ private:
                 }
             }
         }
-        if (!appeared) return;
+        if (!appeared) return false;
         const std::vector<DeviceRecord> listed = listMice(root_);
         std::lock_guard<std::mutex> lock(m_);
+        const size_t before = open_.size();
         for (const DeviceRecord& record : listed) openLocked(record, false);
+        return open_.size() > before;
     }
 
     // True when the watched window lost the focus.
@@ -316,7 +339,9 @@ private:
                         r.x = scaled(r.x, device->x, screen_.width);
                         r.y = scaled(r.y, device->y, screen_.height);
                     }
-                    batch.report(device->id, toHubReport(r));
+                    hub::Report report = toHubReport(r);
+                    if (!device->monotonic) report.timeNs = 0;
+                    batch.report(device->id, report);
                 }
             }
             if (focusLost) batch.foregroundLost();
@@ -359,7 +384,7 @@ private:
         for (Open* device : devices) {
             const bool want = wanted.count(device->id) != 0;
             if (!want) {
-                device->refused = device->told = false;
+                device->refused = false;
                 // A release refused (the device went) leaves nothing held either.
                 if (device->grabbed) k_.grab(device->fd, 0);
                 device->grabbed = false;
@@ -374,7 +399,7 @@ private:
         for (auto& [node, device] : open_) {
             if (device->grabbed) k_.grab(device->fd, 0);
             device->grabbed = false;
-            device->refused = device->told = false;
+            device->refused = false;
         }
     }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,8 +148,18 @@ public:
         }
     }
 
-    // Whole events in one write, as the kernel hands a report to its readers.
-    void send(const std::string& node, const std::vector<input_event>& events) {
+    // Whole events in one write, as the kernel hands a report to its readers. The kernel stamps
+    // each event as it gets it, on CLOCK_MONOTONIC here; a reader that did not choose that
+    // clock reads it as CLOCK_REALTIME, as the kernel's default is (FakeKernel's read). An event
+    // that has a time keeps it.
+    void send(const std::string& node, std::vector<input_event> events) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        for (input_event& e : events) {
+            if (e.input_event_sec != 0 || e.input_event_usec != 0) continue;
+            e.input_event_sec = now.tv_sec;
+            e.input_event_usec = now.tv_nsec / 1000;
+        }
         const size_t size = events.size() * sizeof(input_event);
         [[maybe_unused]] ssize_t n = write(writers_.at(node), events.data(), size);
     }
@@ -184,6 +195,7 @@ struct FakeKernel {
     std::set<std::string> denied;              // EACCES on open
     std::set<std::string> gone;                // ENODEV
     std::map<std::string, std::vector<uint8_t>> keys;
+    std::set<int> monotonic;                   // fds whose events are stamped by CLOCK_MONOTONIC
     int grabCalls = 0;
     static constexpr int kElsewhere = -2;
 
@@ -198,6 +210,7 @@ struct FakeKernel {
         denied.clear();
         gone.clear();
         keys.clear();
+        monotonic.clear();
         grabCalls = 0;
     }
     // Whether the shell (any fd of ours) holds the node.
@@ -205,6 +218,10 @@ struct FakeKernel {
         std::lock_guard<std::mutex> lock(m);
         auto it = grabbedBy.find(node);
         return it != grabbedBy.end() && it->second != kElsewhere;
+    }
+    bool stampsMonotonic(int fd) {
+        std::lock_guard<std::mutex> lock(m);
+        return monotonic.count(fd) != 0;
     }
     int openCount() {
         std::lock_guard<std::mutex> lock(m);
@@ -240,6 +257,7 @@ struct FakeKernel {
                         if (g != k.grabbedBy.end() && g->second == fd) k.grabbedBy.erase(g);
                         k.nodeOf.erase(it);
                     }
+                    k.monotonic.erase(fd);
                 }
                 return ::close(fd);
             },
@@ -249,6 +267,18 @@ struct FakeKernel {
                 if (n == 0) {
                     errno = ENODEV;
                     return -1;
+                }
+                if (n > 0 && !get().stampsMonotonic(fd)) {
+                    timespec real{}, mono{};
+                    clock_gettime(CLOCK_REALTIME, &real);
+                    clock_gettime(CLOCK_MONOTONIC, &mono);
+                    const int64_t offsetUs = (int64_t(real.tv_sec) - mono.tv_sec) * 1000000 + (real.tv_nsec - mono.tv_nsec) / 1000;
+                    auto* events = static_cast<input_event*>(buffer);
+                    for (ssize_t i = 0; i < n / ssize_t(sizeof(input_event)); ++i) {
+                        const int64_t us = int64_t(events[i].input_event_sec) * 1000000 + events[i].input_event_usec + offsetUs;
+                        events[i].input_event_sec = us / 1000000;
+                        events[i].input_event_usec = us % 1000000;
+                    }
                 }
                 return n;
             },
@@ -298,6 +328,24 @@ struct FakeKernel {
                 *info = input_absinfo{};
                 info->minimum = 0;
                 info->maximum = 4095;
+                return 0;
+            },
+            [](int fd, int clockId) {
+                FakeKernel& k = get();
+                std::lock_guard<std::mutex> lock(k.m);
+                if (k.nodeOf.count(fd) == 0) {
+                    errno = EBADF;
+                    return -1;
+                }
+                if (clockId != CLOCK_REALTIME && clockId != CLOCK_MONOTONIC && clockId != CLOCK_BOOTTIME) {
+                    errno = EINVAL;
+                    return -1;
+                }
+                if (clockId == CLOCK_MONOTONIC) {
+                    k.monotonic.insert(fd);
+                } else {
+                    k.monotonic.erase(fd);
+                }
                 return 0;
             },
         };

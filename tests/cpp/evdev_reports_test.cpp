@@ -234,22 +234,74 @@ TEST(EvdevReports, AResyncThatChangesNothingGivesNoReport) {
     EXPECT_TRUE(out.empty());
 }
 
-TEST(EvdevReports, TheHubTakesButtonsZeroToThreeAndTheVerticalWheel) {
-    Record r;
-    r.dx = -3;
-    r.dy = 4;
-    r.wheel = 60;
-    r.hwheel = 120;
-    r.pressed = kLeft | kSide | kExtra;
-    r.released = kRight | kExtra;
-    const hub::Report h = toHubReport(r);
-    EXPECT_EQ(h.dx, -3);
-    EXPECT_EQ(h.dy, 4);
-    EXPECT_FALSE(h.absolute);
-    EXPECT_EQ(h.wheel, 60);
-    EXPECT_EQ(h.pressed, 0b1001);
-    EXPECT_EQ(h.released, 0b0010);
+// The kernel's streams as the hub gets them: five buttons in the hub's bits, both wheels in the
+// hub's signs (away from the user and right are positive, as X's buttons 4 and 7 give them),
+// fractions of a notch kept, and the report's own time.
+TEST(EvdevReports, TheHubGetsEveryButtonBothWheelsAndTheTime) {
+    struct Want {
+        int32_t dx, dy, wheel, hwheel;
+        uint8_t pressed, released;
+        int64_t timeNs;
+    };
+    const Shape hiRes{true, true, false};
+    struct Case {
+        const char* name;
+        Shape shape;
+        std::vector<input_event> events;
+        std::vector<Want> want;
+    } cases[] = {
+        {"the side button clicks as the fourth",
+         {},
+         {scan(0x90004), ev(EV_KEY, BTN_SIDE, 1), syn(1000), scan(0x90004), ev(EV_KEY, BTN_SIDE, 0), syn(2000)},
+         {{0, 0, 0, 0, 0b01000, 0, 1000000}, {0, 0, 0, 0, 0, 0b01000, 2000000}}},
+        {"the extra button clicks as the fifth, with a drag between",
+         {},
+         {ev(EV_KEY, BTN_EXTRA, 1), syn(10), ev(EV_REL, REL_X, -4), ev(EV_REL, REL_Y, 2), syn(20),
+          ev(EV_KEY, BTN_EXTRA, 0), syn(30)},
+         {{0, 0, 0, 0, 0b10000, 0, 10000}, {-4, 2, 0, 0, 0, 0, 20000}, {0, 0, 0, 0, 0, 0b10000, 30000}}},
+        {"the first three keep their bits beside the others",
+         {},
+         {ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_MIDDLE, 1), ev(EV_KEY, BTN_EXTRA, 1), syn(5),
+          ev(EV_KEY, BTN_RIGHT, 1), ev(EV_KEY, BTN_LEFT, 0), ev(EV_KEY, BTN_EXTRA, 0), syn(6)},
+         {{0, 0, 0, 0, 0b10101, 0, 5000}, {0, 0, 0, 0, 0b00010, 0b10001, 6000}}},
+        {"hi-res fractions of the vertical wheel, away from the user and towards",
+         hiRes,
+         {ev(EV_REL, REL_WHEEL_HI_RES, 30), syn(100), ev(EV_REL, REL_WHEEL_HI_RES, -45), syn(200),
+          ev(EV_REL, REL_WHEEL, -1), ev(EV_REL, REL_WHEEL_HI_RES, -75), syn(300)},
+         {{0, 0, 30, 0, 0, 0, 100000}, {0, 0, -45, 0, 0, 0, 200000}, {0, 0, -75, 0, 0, 0, 300000}}},
+        {"hi-res fractions of the horizontal wheel, right and left; the legacy notch not again",
+         hiRes,
+         {ev(EV_REL, REL_HWHEEL_HI_RES, 15), syn(1), ev(EV_REL, REL_HWHEEL, -1), ev(EV_REL, REL_HWHEEL_HI_RES, -105), syn(2)},
+         {{0, 0, 0, 15, 0, 0, 1000}, {0, 0, 0, -105, 0, 0, 2000}}},
+        {"notches only: 120 each way, both wheels in one report",
+         {},
+         {ev(EV_REL, REL_WHEEL, 1), ev(EV_REL, REL_HWHEEL, 1), syn(7), ev(EV_REL, REL_WHEEL, -2), ev(EV_REL, REL_HWHEEL, -1), syn(8)},
+         {{0, 0, 120, 120, 0, 0, 7000}, {0, 0, -240, -120, 0, 0, 8000}}},
+        {"no time in the report: the hub stamps it",
+         {},
+         {ev(EV_REL, REL_X, 1), syn(0)},
+         {{1, 0, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Record> records = decode(c.events, c.shape);
+        ASSERT_EQ(records.size(), c.want.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE("report " + std::to_string(i));
+            const hub::Report h = toHubReport(records[i]);
+            const Want& w = c.want[i];
+            EXPECT_EQ(h.dx, w.dx);
+            EXPECT_EQ(h.dy, w.dy);
+            EXPECT_EQ(h.wheel, w.wheel);
+            EXPECT_EQ(h.hwheel, w.hwheel);
+            EXPECT_EQ(h.pressed, w.pressed);
+            EXPECT_EQ(h.released, w.released);
+            EXPECT_EQ(h.timeNs, w.timeNs);
+        }
+    }
+}
 
+TEST(EvdevReports, TheHubTakesAnAbsolutePositionAsItsPosition) {
     Record a;
     a.absolute = true;
     a.x = 10;

@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "evdev_fixture.h"
@@ -17,6 +21,7 @@
 #include "input/rescan.h"
 #include "model_fixture.h"
 #include "platform/evdev/evdev_shell.h"
+#include "platform/hub/device_hub.h"
 #include "platform/posix/posix_events.h"
 
 namespace tarnix::testing {
@@ -123,6 +128,62 @@ protected:
 };
 
 using Events = std::vector<MouseEvent>;
+
+// The events as the library's own Java API takes them: five buttons, both wheels, each report's
+// time. Called on the thread that reads the mice.
+class DetailSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { ++standard; }
+    void addDevice() override {}
+    void removeDevice() override {}
+    bool detailed() const override { return true; }
+    void mouseEventDetail(const MouseEventDetail& e) override {
+        std::ostringstream os;
+        os << kindName(e.kind) << " b" << e.button << " d" << e.dx << "," << e.dy;
+        if (e.kind == MOUSE_WHEEL) os << " wheel " << e.wheel << "," << e.hwheel;
+        if (e.kind == MOUSE_CLICKED) os << " clicks " << e.clickCount;
+        events.push_back(os.str());
+        times.push_back(e.timeNs);
+    }
+    static const char* kindName(int32_t kind) {
+        switch (kind) {
+            case MOUSE_MOVED: return "moved";
+            case MOUSE_DRAGGED: return "dragged";
+            case MOUSE_CLICKED: return "clicked";
+            case MOUSE_RELEASED: return "released";
+            case MOUSE_PRESSED: return "pressed";
+            case MOUSE_WHEEL: return "wheel";
+            default: return "?";
+        }
+    }
+    std::vector<std::string> events;
+    std::vector<int64_t> times;
+    int standard = 0;
+};
+
+// A sink for a pump thread of its own, which the test thread watches.
+class LockedSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        std::lock_guard<std::mutex> lock(m_);
+        events_.push_back({kind, buttons, x, y, z, clickCount, mouse});
+    }
+    void addDevice() override { ++added; }
+    void removeDevice() override { ++removed; }
+    Events events() {
+        std::lock_guard<std::mutex> lock(m_);
+        return events_;
+    }
+    std::atomic<int> added{0};
+    std::atomic<int> removed{0};
+
+private:
+    std::mutex m_;
+    Events events_;
+};
+
+bool operator==(const Guid& a, const Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(EvdevShell, MiceAreToldApartAndOtherDevicesSkipped) {
     root.plug("event0", keyboard());
@@ -265,13 +326,29 @@ TEST_F(EvdevShell, AGrabHeldElsewhereIsSaidOnceAndTakenWhenItIsFree) {
         std::lock_guard<std::mutex> lock(k.m);
         return k.grabCalls >= 3;
     })) << "tried again";
+    // The focus away and back, and a rebuild of the mice: still refused, and not said again.
+    focus.focus(kOtherWindow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    focus.focus(kWindow);
+    gainedFocus(state);
+    rescanDevices(state, sink);
+    const int before = [&] {
+        std::lock_guard<std::mutex> lock(k.m);
+        return k.grabCalls;
+    }();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(k.m);
+        return k.grabCalls >= before + 3;
+    })) << "tried again after the regain";
     {
         std::lock_guard<std::mutex> lock(k.m);
         k.grabbedBy.erase("event1");
     }
     ASSERT_TRUE(eventually([&] { return k.held("event1"); }));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Could not hold the mouse /dev/input/event1 for the window (Device or resource busy); trying again\n");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    // The rescan's own line, which the contract prints.
+    for (size_t at; (at = out.find("hwnd is 7\n")) != std::string::npos;) out.erase(at, 10);
+    EXPECT_EQ(out, "Could not hold the mouse /dev/input/event1 for the window (Device or resource busy); trying again\n");
     terminateInput(state);
 }
 
@@ -328,6 +405,255 @@ TEST_F(EvdevShell, TheStopWhileReading) {
     EXPECT_EQ(FakeKernel::get().openCount(), 0);
     EXPECT_FALSE(FakeKernel::get().held("event1"));
     EXPECT_FALSE(FakeKernel::get().held("event2"));
+}
+
+}  // namespace
+}  // namespace tarnix::testing
+
+namespace tarnix::testing {
+namespace {
+
+// What the enumeration says of each mouse, as Java's MouseDevice gets it: the device's name, its
+// ids from sysfs, whether it is an absolute pointer; and the identity that stays with the port.
+TEST_F(EvdevShell, EachMouseIsNamedWithItsIdsAndKeepsItsIdentityInItsPort) {
+    FakeDevice a = usbMouse("Logitech USB Optical Mouse", "usb-0000:00:14.0-1/input0");
+    a.byPath = "pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
+    FakeDevice b = usbMouse("Razer DeathAdder", "usb-0000:00:14.0-2/input0");
+    b.vendor = 0x1532;
+    b.product = 0x0016;
+    root.plug("event1", a);
+    root.plug("event2", b);
+    root.plug("event5", touchscreen());
+    load();
+    ASSERT_EQ(state.model.slotCount.load(), 4);
+    struct Want {
+        const char* name;
+        uint16_t vendor, product;
+        bool absolute;
+    } const want[] = {{"Logitech USB Optical Mouse", 0x046d, 0xc077, false},
+                      {"Razer DeathAdder", 0x1532, 0x0016, false},
+                      {"ELAN Touchscreen", 0x04f3, 0x2234, true}};
+    Guid first{};
+    {
+        std::lock_guard<std::mutex> lock(state.deviceLock);
+        for (int slot = 1; slot < 4; ++slot) {
+            const DeviceInstance& d = state.identities[slot];
+            const Want& w = want[slot - 1];
+            SCOPED_TRACE(w.name);
+            EXPECT_STREQ(d.instanceName, w.name);
+            EXPECT_STREQ(d.productName, w.name);
+            EXPECT_EQ(d.vendorId, w.vendor);
+            EXPECT_EQ(d.productId, w.product);
+            EXPECT_EQ(d.absolute, w.absolute);
+        }
+        first = state.identities[1].guidInstance;
+        EXPECT_TRUE(first == hub::guidForKey("evdev:path:" + a.byPath)) << "the key is where it is plugged in";
+    }
+
+    // Unplugged, and plugged into the same port again: another node, the same identity.
+    root.unplug("event1");
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().openCount() == 2; }));
+    rescanDevices(state, sink);
+    ASSERT_EQ(state.model.slotCount.load(), 3);
+    root.plug("event9", a);
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().openCount() == 3; }));
+    rescanDevices(state, sink);
+    ASSERT_EQ(state.model.slotCount.load(), 4);
+    {
+        std::lock_guard<std::mutex> lock(state.deviceLock);
+        bool found = false;
+        for (int slot = 1; slot < 4; ++slot) found |= state.identities[slot].guidInstance == first;
+        EXPECT_TRUE(found) << "the mouse in the same port is the same mouse";
+    }
+    terminateInput(state);
+}
+
+// A real pump, which wakes only for a set event: a mouse plugged in or out while every mouse
+// rests is announced at once, through the hub's notice, not at a rescan that motion would bring.
+TEST_F(EvdevShell, AMousePluggedInOrOutWhileAllRestIsAnnouncedAtOnce) {
+    root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
+    load();
+    ASSERT_EQ(state.model.slotCount.load(), 2);
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().held("event1"); }));
+    LockedSink pumpSink;
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, pumpSink);
+        leavePump(state);
+    });
+
+    root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
+    EXPECT_TRUE(eventually([&] { return pumpSink.added.load() == 1; })) << "announced with no mouse moving";
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().held("event2"); })) << "set up and acquired";
+    root.send("event2", {ev(EV_REL, REL_X, 3), syn()});
+    EXPECT_TRUE(eventually([&] { return pumpSink.events() == Events{{MOUSE_MOVED, 0, 3, 0, 0, 0, 1}}; }));
+
+    // A keyboard plugged in is no mouse, and no news.
+    root.plug("event3", keyboard());
+    root.unplug("event1");
+    EXPECT_TRUE(eventually([&] { return pumpSink.removed.load() == 1; })) << "counted out with no mouse moving";
+    EXPECT_EQ(pumpSink.added.load(), 1);
+    root.send("event2", {ev(EV_REL, REL_Y, 2), syn()});
+    EXPECT_TRUE(eventually([&] { return pumpSink.events().size() == 2; }));
+    EXPECT_EQ(pumpSink.events().back(), (MouseEvent{MOUSE_MOVED, 0, 0, 2, 0, 0, 0})) << "B is mouse 0 now";
+    terminateInput(state);
+    pump.join();
+}
+
+// The hub's rule over the evdev shell: a device that is not acquired is signalled by nothing
+// when it goes, while the library is told of the change.
+std::mutex setsLock;
+std::map<EventHandle, int> sets;
+void countingSet(EventHandle e) {
+    {
+        std::lock_guard<std::mutex> lock(setsLock);
+        ++sets[e];
+    }
+    posixServices.setEvent(e);
+}
+int setsOf(EventHandle e) {
+    std::lock_guard<std::mutex> lock(setsLock);
+    return sets[e];
+}
+PlatformServices countingPosix() {
+    PlatformServices s = posixServices;
+    s.setEvent = countingSet;
+    return s;
+}
+const PlatformServices kCountingPosix = countingPosix();
+
+HResult createCounting(ModuleHandle, uint32_t version, InputInterface** out) {
+    return hub::createInterface(evdev::makeShell(std::make_unique<FakeFocus>(*focusState)), kCountingPosix, version,
+                                out);
+}
+
+class EvdevShellCounted : public EvdevShell {
+protected:
+    const DirectInput8 countedDi = hub::operations(createCounting);
+    const Platform countedPlatform{&countedDi, &kCountingPosix};
+    InputState counted{countedPlatform};
+};
+
+TEST_F(EvdevShellCounted, AMouseThatGoesWhileNotAcquiredIsSignalledByNothing) {
+    root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
+    root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
+    ASSERT_TRUE(loadInput(counted, nullptr));
+    counted.boundWindow = kWindow;
+    firstEnumeration(counted);
+    ASSERT_EQ(counted.model.slotCount.load(), 3);
+    FakeKernel& k = FakeKernel::get();
+    ASSERT_TRUE(eventually([&] { return k.held("event1") && k.held("event2"); }));
+    focus.focus(kOtherWindow);
+    ASSERT_TRUE(eventually([&] { return !k.held("event1") && !k.held("event2"); }));
+    pollAllMice(counted, sink);
+    counted.devicesChanged.store(false);
+    const int before1 = setsOf(counted.events[1]);
+    const int before2 = setsOf(counted.events[2]);
+    const int wakes = setsOf(counted.wakeEvent);
+
+    root.unplug("event1");
+    EXPECT_TRUE(eventually([&] { return counted.devicesChanged.load(); })) << "the library is told";
+    EXPECT_GT(setsOf(counted.wakeEvent), wakes) << "and its pump woken";
+    EXPECT_EQ(setsOf(counted.events[1]), before1) << "the gone mouse was not acquired";
+    EXPECT_EQ(setsOf(counted.events[2]), before2);
+
+    // Back in front: the pump's wake counts it out, and the remaining mouse is read again.
+    focus.focus(kWindow);
+    gainedFocus(counted);
+    pumpWake(counted, sink, static_cast<uint32_t>(counted.model.slotCount.load()), counted.model.slotCount.load());
+    EXPECT_EQ(counted.model.slotCount.load(), 2);
+    EXPECT_EQ(sink.removed, 1);
+    ASSERT_TRUE(eventually([&] { return k.held("event2"); }));
+    root.send("event2", {ev(EV_REL, REL_X, 4), syn()});
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    sink.events.clear();
+    while (sink.events.empty() && std::chrono::steady_clock::now() < end) {
+        pollAllMice(counted, sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sink.events, (Events{{MOUSE_MOVED, 0, 4, 0, 0, 0, 0}}));
+    terminateInput(counted);
+}
+
+// The fourth and fifth buttons (BTN_SIDE, BTN_EXTRA), both wheels with fractions of a notch in
+// the hub's signs, and each event's time: the kernel's own for the report, on CLOCK_MONOTONIC,
+// also when the report is read long after it came.
+TEST_F(EvdevShell, FiveButtonsBothWheelsAndTheKernelsTimeReachTheDetailedEvents) {
+    root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
+    load();
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().held("event1"); }));
+    // Reports the kernel took 5 s ago, a millisecond apart, in microseconds.
+    const int64_t t0 = monotonicNs() / 1000 - 5000000;
+    auto at = [&](int ms) {
+        input_event e = syn();
+        e.input_event_sec = (t0 + ms * 1000) / 1000000;
+        e.input_event_usec = (t0 + ms * 1000) % 1000000;
+        return e;
+    };
+    struct Step {
+        std::vector<input_event> events;  // one report, ended at(ms)
+        int ms;
+        std::vector<std::string> want;
+    } const steps[] = {
+        {{ev(EV_MSC, MSC_SCAN, 0x90004), ev(EV_KEY, BTN_SIDE, 1)}, 1, {"pressed b8 d0,0"}},
+        {{ev(EV_MSC, MSC_SCAN, 0x90004), ev(EV_KEY, BTN_SIDE, 0)}, 2, {"released b8 d0,0", "clicked b8 d0,0 clicks 1"}},
+        {{ev(EV_KEY, BTN_SIDE, 1)}, 3, {"pressed b8 d0,0"}},
+        {{ev(EV_KEY, BTN_SIDE, 0)}, 4, {"released b8 d0,0", "clicked b8 d0,0 clicks 2"}},
+        {{ev(EV_KEY, BTN_EXTRA, 1)}, 5, {"pressed b16 d0,0"}},
+        {{ev(EV_REL, REL_X, 5), ev(EV_REL, REL_Y, -1)}, 6, {"dragged b16 d5,-1"}},
+        // A press, a drag, a release: no click, as AWT has it.
+        {{ev(EV_KEY, BTN_EXTRA, 0)}, 7, {"released b16 d0,0"}},
+        {{ev(EV_REL, REL_WHEEL_HI_RES, 30)}, 8, {"wheel b0 d0,0 wheel 30,0"}},
+        {{ev(EV_REL, REL_WHEEL, -1), ev(EV_REL, REL_WHEEL_HI_RES, -150)}, 9, {"wheel b0 d0,0 wheel -150,0"}},
+        {{ev(EV_REL, REL_HWHEEL_HI_RES, -15)}, 10, {"wheel b0 d0,0 wheel 0,-15"}},
+        {{ev(EV_REL, REL_HWHEEL, 1), ev(EV_REL, REL_HWHEEL_HI_RES, 120)}, 11, {"wheel b0 d0,0 wheel 0,120"}},
+    };
+    DetailSink detail;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("the report at " + std::to_string(step.ms) + " ms");
+        detail.events.clear();
+        detail.times.clear();
+        std::vector<input_event> report = step.events;
+        report.push_back(at(step.ms));
+        root.send("event1", report);
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (detail.events.size() < step.want.size() && std::chrono::steady_clock::now() < end) {
+            pollAllMice(state, detail);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(detail.events, step.want);
+        for (int64_t t : detail.times) EXPECT_EQ(t, (t0 + step.ms * 1000) * 1000);
+    }
+    EXPECT_EQ(detail.standard, 0);
+    terminateInput(state);
+}
+
+// A report stamped now, without a time of the test's own: on the clock of Java's System.nanoTime,
+// between the write and the read, and never going back.
+TEST_F(EvdevShell, TheTimesOfReportsAreTheMonotonicClocksAndIncrease) {
+    root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
+    load();
+    ASSERT_TRUE(eventually([] { return FakeKernel::get().held("event1"); }));
+    DetailSink detail;
+    int64_t last = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int64_t before = monotonicNs();
+        root.send("event1", {ev(EV_REL, REL_X, 1), syn()});
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (detail.times.size() < size_t(i + 1) && std::chrono::steady_clock::now() < end) {
+            pollAllMice(state, detail);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int64_t after = monotonicNs();
+        ASSERT_EQ(detail.times.size(), size_t(i + 1));
+        const int64_t t = detail.times.back();
+        // The kernel's time is in whole microseconds.
+        EXPECT_GE(t, before / 1000 * 1000);
+        EXPECT_LE(t, after);
+        EXPECT_GE(t, last);
+        last = t;
+    }
+    terminateInput(state);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 
 import ovenna.tarnix.mouse.InputSystem;
+import ovenna.tarnix.mouse.MouseDevice;
+import ovenna.tarnix.mouse.MouseDeviceListener;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
@@ -28,6 +30,7 @@ import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static ovenna.tarnix.mouse.testing.Rig.event;
@@ -64,8 +67,11 @@ class EvdevTest {
                     () -> story(Path.of(System.getenv(ROOT))), "-Djava.awt.headless=false");
             // The source's logger gets the library's lines; standard output stays the host's.
             assertEquals(List.of(), r.diagnostics(), r.toString());
-            assertEquals(List.of("WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)"),
-                    r.logged(), r.toString());
+            // Each refusal once, also across the rebuilds that the hot-plug brings (each of which
+            // says its "hwnd is" line at DEBUG).
+            assertEquals(List.of("WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)",
+                    "WARNING Could not hold the mouse /dev/input/event4 for the window (Inappropriate ioctl for device)"),
+                    r.logged().stream().filter(l -> !l.startsWith("DEBUG hwnd is ")).toList(), r.toString());
         } finally {
             xvfb.destroy();
             xvfb.waitFor();
@@ -76,7 +82,8 @@ class EvdevTest {
     }
 
     private static void story(Path root) throws Exception {
-        try (RandomAccessFile node = plugMouse(root, "event3")) {
+        try (RandomAccessFile node = plugMouse(root, "event3", "input3", "Test USB Mouse", "usb-0000:00:14.0-1/input0",
+                "046d", "c077")) {
             Frame[] f = new Frame[1];
             Rig.onEdt(() -> {
                 f[0] = new Frame("tarnixmouse evdev test");
@@ -98,32 +105,70 @@ class EvdevTest {
                 }
             });
             assertEquals(1, source.getMouseCount(), "the event device, beside the reserved system mouse");
+            // What sysfs says of the device: its name and its ids.
+            List<MouseDevice> mice = source.getMice();
+            assertEquals(1, mice.size());
+            MouseDevice first = mice.get(0);
+            assertEquals("Test USB Mouse", first.getName());
+            assertEquals(0x046d, first.getVendorId());
+            assertEquals(0xc077, first.getProductId());
+            assertFalse(first.isAbsolute());
+            LinkedBlockingQueue<String> changes = new LinkedBlockingQueue<>();
+            source.addMouseDeviceListener(new MouseDeviceListener() {
+                @Override
+                public void mouseAdded(MouseDevice d) {
+                    changes.add("added " + d.getName() + String.format(" %04x:%04x at ", d.getVendorId(), d.getProductId())
+                            + d.getIndex());
+                }
+
+                @Override
+                public void mouseRemoved(MouseDevice d) {
+                    changes.add("removed " + d.getName());
+                }
+            });
 
             send(node, EV_REL, REL_X, 5, EV_REL, REL_Y, 3, EV_SYN, 0, 0);
             expect(calls, event(MOVED, 0, 5, 3, 0, 0, 0));
             send(node, EV_KEY, BTN_LEFT, 1, EV_SYN, 0, 0, EV_KEY, BTN_LEFT, 0, EV_SYN, 0, 0);
             expect(calls, event(PRESSED, PRIMARY, 5, 3, 0, 0, 0), event(RELEASED, PRIMARY, 5, 3, 0, 0, 0),
                     event(CLICKED, PRIMARY, 5, 3, 0, 1, 0));
+
+            // Plugged in while the first mouse rests: announced at once, and read.
+            RandomAccessFile second = plugMouse(root, "event4", "input4", "Second Mouse", "usb-0000:00:14.0-2/input0",
+                    "1532", "0016");
+            expect(changes, "added Second Mouse 1532:0016 at 1");
+            send(second, EV_REL, REL_X, -2, EV_SYN, 0, 0);
+            expect(calls, event(MOVED, 0, -2, 0, 0, 0, 1));
+            // Unplugged: the node and sysfs go, then the device's stream ends.
+            Files.delete(root.resolve("dev/input/event4"));
+            Files.delete(root.resolve("sys/class/input/event4/device"));
+            Files.delete(root.resolve("sys/class/input/event4"));
+            second.close();
+            expect(changes, "removed Second Mouse");
+            assertEquals(List.of(first), source.getMice(), "the first mouse stays itself");
+            send(node, EV_REL, REL_X, 1, EV_SYN, 0, 0);
+            expect(calls, event(MOVED, 0, 6, 3, 0, 0, 0));
             source.close();
             Rig.onEdt(f[0]::dispose);
         }
     }
 
     // A USB mouse's sysfs entries, and its node as a FIFO that the test holds open for writing.
-    private static RandomAccessFile plugMouse(Path root, String name) throws IOException, InterruptedException {
-        Path device = root.resolve("sys/devices/virtual/input/input3");
+    private static RandomAccessFile plugMouse(Path root, String name, String inputDevice, String deviceName, String phys,
+            String vendor, String product) throws IOException, InterruptedException {
+        Path device = root.resolve("sys/devices/virtual/input/" + inputDevice);
         Files.createDirectories(device.resolve("capabilities"));
         Files.createDirectories(device.resolve("id"));
-        Files.writeString(device.resolve("name"), "Test USB Mouse\n");
-        Files.writeString(device.resolve("phys"), "usb-0000:00:14.0-1/input0\n");
+        Files.writeString(device.resolve("name"), deviceName + "\n");
+        Files.writeString(device.resolve("phys"), phys + "\n");
         Files.writeString(device.resolve("uniq"), "\n");
         Files.writeString(device.resolve("properties"), "0\n");
         Files.writeString(device.resolve("capabilities/ev"), "17\n");
         Files.writeString(device.resolve("capabilities/key"), "1f0000 0 0 0 0\n");
         Files.writeString(device.resolve("capabilities/rel"), "1943\n");
         Files.writeString(device.resolve("capabilities/abs"), "0\n");
-        Files.writeString(device.resolve("id/vendor"), "046d\n");
-        Files.writeString(device.resolve("id/product"), "c077\n");
+        Files.writeString(device.resolve("id/vendor"), vendor + "\n");
+        Files.writeString(device.resolve("id/product"), product + "\n");
         Path cls = root.resolve("sys/class/input/" + name);
         Files.createDirectories(cls);
         Files.createSymbolicLink(cls.resolve("device"), device);
