@@ -46,6 +46,15 @@ private:
     void run();
     void close();
     bool registerMice(bool noLegacy);
+    // The process's registration for the mice: false when there is none.
+    static bool registration(RAWINPUTDEVICE& out);
+    // Whether the registration is this shell's, made again when there is none; said once when
+    // another window of the process has taken it.
+    bool ownsRegistration();
+    void giveRegistrationBack();
+    // The confinement, taken again when something else lifted or moved it while held.
+    void keepCursorHeld();
+    void arrived(HANDLE device);
     void heldChanged();
     void readBuffered();
     void readOne(HRAWINPUT input);
@@ -66,6 +75,13 @@ private:
     std::atomic<HWND> window_{nullptr};
     HWINEVENTHOOK foregroundHook_ = nullptr;
     bool wow64_ = false;
+    // The process's registration before this shell's, given back at stop.
+    bool hadRegistration_ = false;
+    RAWINPUTDEVICE savedRegistration_ = {};
+    bool takeOverSaid_ = false;
+    bool deviceLessSaid_ = false;
+    // Devices that Raw Input said are gone: what is still queued of them reaches no mouse.
+    std::vector<HANDLE> removed_;
     std::vector<uint64_t> buffer_;  // for GetRawInputBuffer, which wants it 8-byte aligned
 
     std::mutex holdMutex_;

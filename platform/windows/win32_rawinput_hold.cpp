@@ -66,9 +66,25 @@ void Win32RawInputShell::holdCursor(HWND window) {
     }
 }
 
+void Win32RawInputShell::keepCursorHeld() {
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    RECT client;
+    RECT clip;
+    // The cursor is everyone's: another program, or a switch of desktops, can lift the
+    // confinement without the foreground changing.
+    if (held_ == nullptr || !clientOnScreen(held_, client) || !GetClipCursor(&clip)) return;
+    if (!EqualRect(&client, &clip)) ClipCursor(&client);
+}
+
 void Win32RawInputShell::heldChanged() {
     const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
-    registerMice(held);
+    // Registered again for the legacy messages, but never taken back from another window.
+    RAWINPUTDEVICE now = {};
+    if (!registration(now) || now.hwndTarget == window_.load()) {
+        registerMice(held);
+    } else {
+        ownsRegistration();
+    }
     const HWND reader = window_.load(std::memory_order_relaxed);
     if (held) {
         SetTimer(reader, kForegroundTimer, kForegroundTimerMs, nullptr);
