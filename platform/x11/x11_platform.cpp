@@ -14,7 +14,8 @@ namespace tarnix {
 namespace {
 
 constexpr const char* kXInput2 = "xinput2";
-// "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
+// Set (true, 1, yes, on), lists the XTEST slave pointers as mice too: virtual devices, which
+// tests drive.
 constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
 
 using InspectorFunction = void (*)(bool (*)(WindowHandle));
@@ -48,7 +49,7 @@ const Platform* loadedSimulation() {
 
 const Platform* xinput2(const LoadProperties& properties) {
     static const Platform platform{&xinput2DirectInput8(), &posixServices};
-    setXInput2TakesXtest(properties.get(kXtestProperty) == "true");
+    setXInput2TakesXtest(xtestWanted(properties.get(kXtestProperty)));
     return &platform;
 }
 
