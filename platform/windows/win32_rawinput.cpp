@@ -215,8 +215,8 @@ void Win32RawInputShell::readBuffered() {
                                              sizeof(RAWINPUTHEADER));
         // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
         if (count == 0 || count == static_cast<UINT>(-1)) return;
-        deliver(reinterpret_cast<const BYTE*>(buffer_.data()), buffer_.size() * sizeof buffer_[0],
-                count, wow64_);
+        wow64_ = deliver(reinterpret_cast<const BYTE*>(buffer_.data()),
+                         buffer_.size() * sizeof buffer_[0], count, wow64_);
     }
 }
 
@@ -231,7 +231,7 @@ void Win32RawInputShell::readOne(HRAWINPUT input) {
     deliver(record, size, 1, false);
 }
 
-void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
+bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
     // RIM_INPUT comes whenever any window of the process is in front, not only the bound one:
     // the foreground is looked at first, so that reports made after the bound window lost it
     // reach no device. They still go to the hub, which keeps every mouse's buttons whether read
@@ -254,7 +254,7 @@ void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, b
         }
         batch.report(reinterpret_cast<uintptr_t>(record.device), report);
     }
-    wow64_ = reader.layout64();
+    return reader.layout64();
 }
 
 void Win32RawInputShell::removed(HANDLE device) {

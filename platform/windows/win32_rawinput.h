@@ -58,7 +58,8 @@ private:
     void heldChanged();
     void readBuffered();
     void readOne(HRAWINPUT input);
-    void deliver(const BYTE* records, size_t size, UINT count, bool layout64);
+    // Returns the layout that the records showed.
+    bool deliver(const BYTE* records, size_t size, UINT count, bool layout64);
     void removed(HANDLE device);
     void checkForeground();
 
