@@ -165,14 +165,17 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
 }
 
 bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
-    UINT count = 0;
-    if (GetRegisteredRawInputDevices(nullptr, &count, sizeof(RAWINPUTDEVICE)) ==
-            static_cast<UINT>(-1) ||
-        count == 0) {
-        return false;
+    // A list of room for a few first: the size query without one fails in a 32-bit process
+    // under Wine.
+    std::vector<RAWINPUTDEVICE> list(8);
+    UINT got = static_cast<UINT>(-1);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        UINT count = static_cast<UINT>(list.size());
+        got = GetRegisteredRawInputDevices(list.data(), &count, sizeof(RAWINPUTDEVICE));
+        if (got != static_cast<UINT>(-1)) break;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= list.size()) return false;
+        list.resize(count);
     }
-    std::vector<RAWINPUTDEVICE> list(count);
-    const UINT got = GetRegisteredRawInputDevices(list.data(), &count, sizeof(RAWINPUTDEVICE));
     if (got == static_cast<UINT>(-1)) return false;
     for (UINT i = 0; i < got && i < list.size(); ++i) {
         if (list[i].usUsagePage == 1 && list[i].usUsage == 2) {
@@ -185,9 +188,15 @@ bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
 
 bool Win32RawInputShell::ownsRegistration() {
     RAWINPUTDEVICE now = {};
-    // None at all: another window let go of what it took, and the shell may have it again.
-    if (!registration(now)) return registerMice(heldWindow_.load() != nullptr);
+    if (!registration(now)) {
+        // None at all after a take-over: the other window let go, and the shell may have it
+        // again.
+        if (!takenOver_) return true;
+        takenOver_ = false;
+        return registerMice(heldWindow_.load() != nullptr);
+    }
     if (now.hwndTarget == window_.load()) return true;
+    takenOver_ = true;
     if (!takeOverSaid_) {
         takeOverSaid_ = true;
         diag("Another window of the process took the raw input of the mice: they report nothing until it lets go\n");
@@ -298,7 +307,7 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 if (wp == kForegroundTimer) {
                     shell->checkForeground();
                     shell->keepCursorHeld();
-                    shell->ownsRegistration();
+                    if (++shell->ticks_ % kRegistrationTicks == 0) shell->ownsRegistration();
                 }
                 return 0;
             default:

@@ -278,7 +278,7 @@ TEST_F(RawInputHub, ATakeOverIsSaidOnceAndLeftAlone) {
     ::testing::internal::CaptureStdout();
     RAWINPUTDEVICE theirs = {1, 2, 0, app};
     ASSERT_TRUE(RegisterRawInputDevices(&theirs, 1, sizeof theirs));
-    pumpFor(300);
+    pumpFor(1300);  // the shell's timer looks at the registration once a second
     ASSERT_EQ(win32RawInput8.unacquire(mouse), di::kOk);
     ASSERT_EQ(win32RawInput8.acquire(mouse), di::kOk);
     pumpFor(300);
@@ -297,6 +297,10 @@ TEST_F(RawInputHub, ATakeOverIsSaidOnceAndLeftAlone) {
 // The cursor is shared: a confinement lifted by something else while the mice are held is
 // taken again.
 TEST_F(RawInputHub, AConfinementLiftedBySomeoneElseIsTakenAgain) {
+    if (sizeof(void*) == 4 && GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) {
+        GTEST_SKIP() << "under Wine, a 32-bit process's confinement made from a thread other than "
+                        "the window's does not take effect";
+    }
     const std::vector<DeviceInstance> found = enumerate();
     ASSERT_GE(found.size(), 2u);
     ASSERT_TRUE(activate(frame));
