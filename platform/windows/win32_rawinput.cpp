@@ -165,8 +165,7 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
 }
 
 bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
-    // A list of room for a few first: the size query without one fails in a 32-bit process
-    // under Wine.
+    // A list with room for a few: one call in the usual case, and no size query to trust.
     std::vector<RAWINPUTDEVICE> list(8);
     UINT got = static_cast<UINT>(-1);
     for (int attempt = 0; attempt < 4; ++attempt) {
