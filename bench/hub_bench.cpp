@@ -1,11 +1,13 @@
 // The hub's path from a report to a reading, with 24 mice: what a Raw Input or X Input 2 reader
 // thread pays per report, and what the pump's read of a sample adds. The shell and, in the first
-// rows, the events are no-ops, so that only the hub is measured; the last rows use the Linux
+// rows, the events are no-ops, so that only the hub is measured; the woken rows use the Linux
 // events that X Input 2 uses, with a pump thread that sleeps in their wait and reads the mice
 // whose events were set, so that the wake, the largest real cost, is in them.
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -267,6 +269,64 @@ void BM_WokenMotionReportsSaturated(benchmark::State& st) {
     perReport(st, 1, "hub with the Linux events and a woken pump, 24 mice out of step, saturated (reader)");
 }
 BENCHMARK(BM_WokenMotionReportsSaturated)->UseRealTime();
+
+// One mouse's clicks sent by a reader thread as fast as it goes, in batches of 100, and read by a
+// pump thread that takes perEventUs over each press and each release: clicks sent and delivered.
+// A reader past the bound waits for the pump, so the two stay equal however slow the pump is.
+void clicksSentDelivered(benchmark::State& st, int perEventUs, const char* label) {
+    constexpr int kClicks = 200000;
+    constexpr int kPerBatch = 100;
+    const int clicks = perEventUs == 0 ? kClicks : kClicks / 100;
+    int delivered = 0;
+    for (auto _ : st) {
+        Rig rig;
+        InputDevice* const mouse = rig.devices[1];
+        std::atomic<bool> sent{false};
+        delivered = 0;
+        std::thread reader([&] {
+            hub::Report press;
+            press.pressed = 1;
+            hub::Report release;
+            release.released = 1;
+            for (int i = 0; i < clicks; i += kPerBatch) {
+                hub::Hub::Batch b(*shell->hub_);
+                for (int k = 0; k < kPerBatch; ++k) {
+                    b.report(1, press);
+                    b.report(1, release);
+                }
+            }
+            sent = true;
+        });
+        bool down = false;
+        for (;;) {
+            const bool done = sent.load();
+            MouseState s;
+            rig.di.getDeviceState(mouse, sizeof s, &s);
+            const bool now = (s.rgbButtons[0] & 0x80) != 0;
+            if (now != down) {
+                if (perEventUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(perEventUs));
+                delivered += down && !now;
+                down = now;
+            } else if (done) {
+                break;
+            }
+        }
+        reader.join();
+    }
+    perReport(st, clicks, label);
+    st.SetLabel(std::string(label) + ": " + std::to_string(clicks) + " / " +
+                std::to_string(delivered));
+}
+
+void BM_ClicksSentDelivered(benchmark::State& st) {
+    clicksSentDelivered(st, 0, "hub, clicks sent / delivered, one mouse, reader at full speed");
+}
+BENCHMARK(BM_ClicksSentDelivered)->Iterations(1)->UseRealTime();
+
+void BM_ClicksSentDeliveredSlowPump(benchmark::State& st) {
+    clicksSentDelivered(st, 100, "hub, clicks sent / delivered, pump taking 100 us per event");
+}
+BENCHMARK(BM_ClicksSentDeliveredSlowPump)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

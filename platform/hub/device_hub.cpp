@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -90,45 +91,52 @@ struct Hub::Device {
     EventHandle event = nullptr;
     bool acquired = false;
     bool gone = false;
-    // A change since the batch began: its event is set when the batch ends.
+    // Since the batch began: something changed, or a failure came that no read has told.
     bool changed = false;
+    bool failure = false;
 
     // Samples closed by a button change, oldest first, and the one still collecting.
-    std::array<Sample, kQueuedSamples> queue;
-    size_t head = 0;
-    size_t queued = 0;
+    std::deque<Sample> queue;
     Sample open;
 
+    // Whether a read would give a sample that no read gave before.
+    bool news() const { return !queue.empty() || open.moved(); }
+
     void clearSamples(uint8_t buttons) {
-        head = 0;
-        queued = 0;
+        std::deque<Sample>().swap(queue);  // the memory of a long backlog goes with it
         open = Sample{};
         open.buttons = buttons;
     }
 
     // The collecting sample ends here and waits to be read; a new one begins with its buttons.
-    // With the queue full the changes merge into the collecting sample instead.
     void close() {
-        if (queued == kQueuedSamples) return;
-        queue[(head + queued) % kQueuedSamples] = open;
-        ++queued;
+        if (system && queue.size() >= kMaxQueuedSamples) {
+            // Nobody waits for the system mouse's reads: its oldest samples become one.
+            Sample& next = queue[1];
+            next.dx = wrapAdd(next.dx, queue[0].dx);
+            next.dy = wrapAdd(next.dy, queue[0].dy);
+            next.dz = wrapAdd(next.dz, queue[0].dz);
+            next.dh = wrapAdd(next.dh, queue[0].dh);
+            queue.pop_front();
+        }
+        queue.push_back(open);
         const uint8_t buttons = open.buttons;
         open = Sample{};
         open.buttons = buttons;
     }
 
     Sample pop() {
-        const Sample s = queue[head];
-        head = (head + 1) % kQueuedSamples;
-        --queued;
+        const Sample s = queue.front();
+        queue.pop_front();
         return s;
     }
 
     // A report's motion comes before its buttons. A button change ends the sample of the motion
     // before it, which keeps the buttons it was made with, and is a sample of its own: a drag
-    // stays a drag up to the release, and a press comes before the motion after it.
-    void apply(int32_t dx, int32_t dy, int32_t dz, int32_t dh, uint8_t afterPress,
-               uint8_t afterRelease, int64_t timeNs) {
+    // stays a drag up to the release, and a press comes before the motion after it. steps holds
+    // the buttons after each of the report's button steps, in order.
+    void apply(int32_t dx, int32_t dy, int32_t dz, int32_t dh, const std::array<uint8_t, 3>& steps,
+               int64_t timeNs) {
         if (dx != 0 || dy != 0 || dz != 0 || dh != 0) {
             open.dx = wrapAdd(open.dx, dx);
             open.dy = wrapAdd(open.dy, dy);
@@ -137,7 +145,7 @@ struct Hub::Device {
             open.timeNs = timeNs;
             changed = true;
         }
-        for (uint8_t buttons : {afterPress, afterRelease}) {
+        for (uint8_t buttons : steps) {
             if (buttons == open.buttons) continue;
             if (open.moved()) close();
             open.buttons = buttons;
@@ -146,6 +154,9 @@ struct Hub::Device {
             changed = true;
         }
     }
+
+    // Whether reads hold the reader back when this device object's queue is full.
+    bool waitedFor() const { return acquired && !system; }
 };
 
 struct Hub::State {
@@ -156,6 +167,7 @@ struct Hub::State {
     // Counts the losses of the foreground, so that an acquisition that asked the shell before a
     // loss and takes effect after it fails as it would have after the loss.
     uint64_t foregroundLosses = 0;
+    bool closing = false;
 
     Source& source(SourceId id) {
         for (Source& s : sources) {
@@ -171,6 +183,13 @@ struct Hub::State {
         return b;
     }
 
+    // A device object that is read has no room left: the next batch waits.
+    bool full() const {
+        return std::any_of(devices.begin(), devices.end(), [](const std::unique_ptr<Device>& d) {
+            return d->waitedFor() && d->queue.size() >= kMaxQueuedSamples;
+        });
+    }
+
     bool owns(const Device* d) const {
         return std::any_of(devices.begin(), devices.end(),
                            [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
@@ -183,20 +202,28 @@ Hub::Hub(std::unique_ptr<Shell> shell, const PlatformServices& os)
     : shell_(std::move(shell)), os_(os), state_(std::make_unique<State>()) {}
 
 Hub::~Hub() {
+    {
+        // A reader that waits for room would wait for reads that no longer come.
+        std::lock_guard<std::mutex> lock(m_);
+        state_->closing = true;
+    }
+    room_.notify_all();
     if (started_) shell_->stop();
 }
 
 // --- the shell's side -----------------------------------------------------------------------------
 
-Hub::Batch::Batch(Hub& hub) : hub_(hub), lock_(hub.m_) {}
+Hub::Batch::Batch(Hub& hub, bool mayWait) : hub_(hub), lock_(hub.m_), roomChecked_(!mayWait) {}
 
 Hub::Batch::~Batch() {
     State& st = *hub_.state_;
     // Set under the lock: the library closes a device's event only after releasing the device,
     // which waits for the lock, so no event is set after it was closed.
     for (auto& d : st.devices) {
-        if (d->changed && d->event != nullptr) hub_.os_.setEvent(d->event);
+        const bool wake = d->failure || (d->changed && d->news());
+        if (wake && !d->system && d->event != nullptr) hub_.os_.setEvent(d->event);
         d->changed = false;
+        d->failure = false;
     }
     const bool holdChanged = std::exchange(st.holdChanged, false);
     lock_.unlock();
@@ -205,6 +232,11 @@ Hub::Batch::~Batch() {
 
 void Hub::Batch::report(SourceId id, const Report& r) {
     State& st = *hub_.state_;
+    if (!roomChecked_) {
+        // Before the batch's first report, so that a batch of losses alone never waits.
+        roomChecked_ = true;
+        hub_.room_.wait(lock_, [&st] { return st.closing || !st.full(); });
+    }
     Source& src = st.source(id);
     int32_t dx = r.dx;
     int32_t dy = r.dy;
@@ -218,24 +250,31 @@ void Hub::Batch::report(SourceId id, const Report& r) {
         src.x = r.dx;
         src.y = r.dy;
     }
+    // Releases of buttons held, then presses, then the releases of buttons that the report
+    // pressed too: each step is a state of its own.
     const uint8_t before = src.buttons;
-    const uint8_t afterPress = static_cast<uint8_t>((before | r.pressed) & kAllButtons);
-    const uint8_t afterRelease = static_cast<uint8_t>(afterPress & ~r.released & kAllButtons);
+    const uint8_t pressed = r.pressed & kAllButtons;
+    const uint8_t released = r.released & kAllButtons;
+    const std::array<uint8_t, 3> own = {
+        static_cast<uint8_t>(before & ~released),
+        static_cast<uint8_t>((before & ~released) | pressed),
+        static_cast<uint8_t>(((before & ~released) | pressed) & ~(released & ~before)),
+    };
     // The system mouse holds a button while any mouse does; most reports change no button.
-    uint8_t othersAndPress = st.held;
-    uint8_t othersAndRelease = st.held;
-    if (afterPress != before || afterRelease != before) {
-        src.buttons = afterPress;
-        othersAndPress = st.allButtons();
-        src.buttons = afterRelease;
-        othersAndRelease = st.held = st.allButtons();
+    std::array<uint8_t, 3> all = {st.held, st.held, st.held};
+    if (own[2] != before || own[1] != before || own[0] != before) {
+        for (size_t i = 0; i < own.size(); ++i) {
+            src.buttons = own[i];
+            all[i] = st.allButtons();
+        }
+        st.held = all[2];
     }
     for (auto& d : st.devices) {
         if (!d->acquired) continue;
         if (d->system) {
-            d->apply(dx, dy, r.wheel, r.hwheel, othersAndPress, othersAndRelease, timeNs);
+            d->apply(dx, dy, r.wheel, r.hwheel, all, timeNs);
         } else if (d->source == id) {
-            d->apply(dx, dy, r.wheel, r.hwheel, afterPress, afterRelease, timeNs);
+            d->apply(dx, dy, r.wheel, r.hwheel, own, timeNs);
         }
     }
 }
@@ -248,20 +287,10 @@ void Hub::Batch::removed(SourceId id) {
         if (d->acquired) {
             d->acquired = false;
             st.holdChanged = true;
-            // What the device said before it went is still read, motion included.
-            if (d->open.moved()) {
-                if (d->queued < kQueuedSamples) {
-                    d->close();
-                } else {
-                    Sample& last = d->queue[(d->head + d->queued - 1) % kQueuedSamples];
-                    last.dx = wrapAdd(last.dx, d->open.dx);
-                    last.dy = wrapAdd(last.dy, d->open.dy);
-                    last.dz = wrapAdd(last.dz, d->open.dz);
-                    last.dh = wrapAdd(last.dh, d->open.dh);
-                    last.timeNs = d->open.timeNs;
-                }
-            }
-            d->changed = true;
+            // What the device said before it went is still read, motion included; the pump is
+            // woken for that, or for the loss.
+            if (d->open.moved()) d->close();
+            d->failure = true;
         } else {
             // DirectInput signals nothing for a device that is not acquired.
             d->clearSamples(0);
@@ -274,7 +303,7 @@ void Hub::Batch::removed(SourceId id) {
     st.held = st.allButtons();
     const int64_t now = hub_.os_.clockNs != nullptr ? hub_.os_.clockNs() : 0;
     for (auto& d : st.devices) {
-        if (d->system && d->acquired) d->apply(0, 0, 0, 0, st.held, st.held, now);
+        if (d->system && d->acquired) d->apply(0, 0, 0, 0, {st.held, st.held, st.held}, now);
     }
 }
 
@@ -285,9 +314,14 @@ void Hub::Batch::foregroundLost() {
         if (!d->acquired) continue;
         d->acquired = false;
         d->clearSamples(0);
-        d->changed = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
+        d->failure = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
         st.holdChanged = true;
     }
+}
+
+void Hub::awaitRoom() {
+    std::unique_lock<std::mutex> lock(m_);
+    room_.wait(lock, [this] { return state_->closing || !state_->full(); });
 }
 
 Hold Hub::hold() const {
@@ -448,6 +482,7 @@ HResult Hub::unacquire(InputDevice* device) {
         d->acquired = false;
         d->clearSamples(0);
     }
+    room_.notify_all();
     shell_->holdChanged();
     return di::kOk;
 }
@@ -464,6 +499,7 @@ HResult Hub::release(InputDevice* device) {
         wasAcquired = (*it)->acquired;
         devices.erase(it);
     }
+    room_.notify_all();
     if (wasAcquired) shell_->holdChanged();
     return di::kOk;
 }
@@ -476,10 +512,13 @@ HResult Hub::getDeviceSample(InputDevice* device, MouseSample* sample) {
         std::lock_guard<std::mutex> lock(m_);
         if (!state_->owns(d)) return di::kInvalidArg;
         if (!d->formatSet) return di::kNotInitialized;
-        if (d->queued > 0 && (d->acquired || d->gone)) {
+        if (!d->queue.empty() && (d->acquired || d->gone)) {
             s = d->pop();
-            // The event stays set while samples wait, so that the pump comes back for them.
-            if ((d->queued > 0 || d->open.moved()) && d->event != nullptr) os_.setEvent(d->event);
+            if (d->queue.size() + 1 == kMaxQueuedSamples) room_.notify_all();
+            // Set again while samples wait, and for a device gone once its last sample is
+            // read, so that the pump comes back for them and for the loss.
+            const bool more = d->news() || d->gone;
+            if (more && !d->system && d->event != nullptr) os_.setEvent(d->event);
         } else if (d->gone) {
             return di::kInputLost;
         } else if (!d->acquired) {

@@ -6,6 +6,7 @@
 // thread of its own and holds the cursor. No platform header here.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,10 @@ struct SourceInfo {
     bool absolute = false;
 };
 
-// One report of one device, as the input system delivers it. A report that carries both a press
-// and a release of the same button is a press followed by a release.
+// One report of one device, as the input system delivers it. Within one report the releases of
+// buttons held come first, then the presses, so that a report that moves a press from one
+// button to another is never a chord; a button not held that a report presses and releases is a
+// press followed by a release.
 struct Report {
     // Relative motion, or with absolute the device's position (in pixels).
     int32_t dx = 0;
@@ -53,10 +56,22 @@ struct Report {
 };
 
 // Samples that a device object keeps waiting for reads, beyond the one that is still collecting.
-// A button change ends the sample of the motion before it and is a sample of its own, so that no
-// click merges away between two reads. When the queue is full, changes merge into the collecting
-// sample instead, which keeps summing motion: motion is never dropped.
-constexpr size_t kQueuedSamples = 32;
+// A button change ends the sample of the motion before it and is a sample of its own, and button
+// changes never merge: every press and release reaches a read, in order, however far the reader
+// is behind. Only motion merges, summed into the sample that collects it. The queue grows as
+// needed; once a device object that is read holds this many, the next batch waits (at its first
+// report) until reads have taken it below, so that the input system keeps what comes
+// meanwhile in its own buffer. One batch is never cut, so a queue can pass the bound by one
+// batch. The system mouse, whose reads nobody waits for, holds the reader back for nothing: past
+// the bound its oldest two samples become one, and its reading stays the current state.
+constexpr size_t kMaxQueuedSamples = 8192;
+
+// The event of a device object is set when, and only when, a read would give something that the
+// reads before it did not: a sample not yet read (new motion, a button change), or a failure not
+// yet told (the acquisition lost with the foreground, the device gone once its samples are read).
+// So a device object that is not acquired is never woken by reports, a read that leaves samples
+// waiting sets the event again, and a read that takes the last one does not. The system mouse is
+// never set: it reads every source, and a pump that does not read it must not wake for it.
 
 // What a device object's exclusive hold needs now: the window it is bound to and the sources of
 // the acquired device objects (the system mouse, which reads every source, is not among them).
@@ -107,11 +122,15 @@ public:
     // --- for the shell's thread ---
 
     // Reports of one batch: takes the hub's lock for the batch and, when it ends, sets the event
-    // of every device object that the batch changed, once. Batches come one at a time, in the
-    // order of the input, from whichever thread the shell reads on (its own, or a pump's).
+    // of every device object that the batch gave something new, once. Batches come one at a time,
+    // in the order of the input, from whichever thread the shell reads on (its own, or a pump's).
+    // The batch's first report waits while a device object that is read holds kMaxQueuedSamples,
+    // with the lock let go meanwhile, and no longer once the hub is being released; a batch
+    // without reports never waits, and neither does one made with mayWait false: a batch that a
+    // pump delivers on its own thread, which would wait for its own reads, and makes them next.
     class Batch {
     public:
-        explicit Batch(Hub& hub);
+        explicit Batch(Hub& hub, bool mayWait = true);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -126,9 +145,15 @@ public:
     private:
         Hub& hub_;
         std::unique_lock<std::mutex> lock_;
+        bool roomChecked_ = false;
     };
 
     Hold hold() const;
+
+    // Waits, as a batch's first report does, while a device object that is read holds
+    // kMaxQueuedSamples, and no longer once the hub is being released: for a shell that must not
+    // wait inside a batch, because it holds there what the thread that reads needs.
+    void awaitRoom();
 
     // A device arrived or left (WM_INPUT_DEVICE_CHANGE, XI_HierarchyChanged): the library is told
     // at once. Called without a Batch, from the shell's thread.
@@ -157,6 +182,7 @@ private:
     const PlatformServices& os_;
     mutable std::mutex m_;
     std::unique_ptr<State> state_;
+    std::condition_variable room_;  // with m_: reads made room, or the hub is going
     std::mutex startLock_;
     bool started_ = false;
     // Its own lock: a notice never waits for a batch or a device operation.

@@ -2,6 +2,9 @@
 // message-only window of its own and hands the reports to the hub, one batch per buffered read.
 #include "win32_rawinput.h"
 
+#include <algorithm>
+
+#include "../../input/diagnostics.h"
 #include "win32_platform.h"
 #include "win32_rawinput_reports.h"
 
@@ -120,6 +123,9 @@ bool Win32RawInputShell::open() {
     window_.store(window, std::memory_order_release);
     wow64_ = bufferHas64BitLayout();
     buffer_.resize(kBufferBytes / sizeof buffer_[0]);
+    // A process has one target for the mice's raw input: the application's, if it made one,
+    // is taken for as long as the shell runs and given back when it stops.
+    hadRegistration_ = registration(savedRegistration_);
     if (!registerMice(false)) return false;
     runningShell.store(this, std::memory_order_release);
     // Out of context: the callback comes on this thread, inside its message loop.
@@ -146,8 +152,7 @@ void Win32RawInputShell::close() {
     runningShell.store(nullptr, std::memory_order_release);
     if (foregroundHook_ != nullptr) UnhookWinEvent(foregroundHook_);
     foregroundHook_ = nullptr;
-    RAWINPUTDEVICE remove = {1, 2, RIDEV_REMOVE, nullptr};
-    RegisterRawInputDevices(&remove, 1, sizeof remove);
+    giveRegistrationBack();
     const HWND window = window_.exchange(nullptr, std::memory_order_acq_rel);
     if (window != nullptr) DestroyWindow(window);
     // A class outlives the library that registered it, and its procedure with it.
@@ -162,6 +167,58 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
     return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
 }
 
+bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
+    // A list with room for a few: one call in the usual case, and no size query to trust.
+    std::vector<RAWINPUTDEVICE> list(8);
+    UINT got = static_cast<UINT>(-1);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        UINT count = static_cast<UINT>(list.size());
+        got = GetRegisteredRawInputDevices(list.data(), &count, sizeof(RAWINPUTDEVICE));
+        if (got != static_cast<UINT>(-1)) break;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= list.size()) return false;
+        list.resize(count);
+    }
+    if (got == static_cast<UINT>(-1)) return false;
+    for (UINT i = 0; i < got && i < list.size(); ++i) {
+        if (list[i].usUsagePage == 1 && list[i].usUsage == 2) {
+            out = list[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Win32RawInputShell::ownsRegistration() {
+    RAWINPUTDEVICE now = {};
+    if (!registration(now)) {
+        // None at all after a take-over: the other window let go, and the shell may have it
+        // again.
+        if (!takenOver_) return true;
+        takenOver_ = false;
+        return registerMice(heldWindow_.load() != nullptr);
+    }
+    if (now.hwndTarget == window_.load()) return true;
+    takenOver_ = true;
+    if (!takeOverSaid_) {
+        takeOverSaid_ = true;
+        diag("Another window of the process took the raw input of the mice: they report nothing until it lets go\n");
+    }
+    return false;
+}
+
+void Win32RawInputShell::giveRegistrationBack() {
+    RAWINPUTDEVICE now = {};
+    // A registration that another window has made since is that window's to keep.
+    if (!registration(now) || now.hwndTarget != window_.load()) return;
+    if (hadRegistration_ &&
+        RegisterRawInputDevices(&savedRegistration_, 1, sizeof savedRegistration_)) {
+        return;
+    }
+    // None before, or its window is gone.
+    RAWINPUTDEVICE remove = {1, 2, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&remove, 1, sizeof remove);
+}
+
 void Win32RawInputShell::readBuffered() {
     for (int read = 0; read < kReadsPerWake; ++read) {
         UINT size = static_cast<UINT>(buffer_.size() * sizeof buffer_[0]);
@@ -169,8 +226,8 @@ void Win32RawInputShell::readBuffered() {
                                              sizeof(RAWINPUTHEADER));
         // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
         if (count == 0 || count == static_cast<UINT>(-1)) return;
-        deliver(reinterpret_cast<const BYTE*>(buffer_.data()), buffer_.size() * sizeof buffer_[0],
-                count, wow64_);
+        wow64_ = deliver(reinterpret_cast<const BYTE*>(buffer_.data()),
+                         buffer_.size() * sizeof buffer_[0], count, wow64_);
     }
 }
 
@@ -185,7 +242,7 @@ void Win32RawInputShell::readOne(HRAWINPUT input) {
     deliver(record, size, 1, false);
 }
 
-void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
+bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
     // RIM_INPUT comes whenever any window of the process is in front, not only the bound one:
     // the foreground is looked at first, so that reports made after the bound window lost it
     // reach no device. They still go to the hub, which keeps every mouse's buttons whether read
@@ -196,17 +253,32 @@ void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, b
     MouseRecord record;
     hub::Report report;
     while (reader.next(record)) {
-        // Reports of an unknown device (SendInput's, handle 0, on Windows) reach the system
-        // mouse only, which the hub sees to.
-        if (reportFromRawMouse(record.mouse, report)) {
-            batch.report(reinterpret_cast<uintptr_t>(record.device), report);
+        // Queued before the device went, read after: it is not brought back.
+        if (std::find(removed_.begin(), removed_.end(), record.device) != removed_.end()) continue;
+        if (!reportFromRawMouse(record.mouse, report)) continue;
+        // Input without a device (SendInput's, and a precision touchpad's, whose motion Windows
+        // makes itself) reaches the system mouse only, which the hub sees to: no mouse of its
+        // own, that would shift the others' indices.
+        if (record.device == nullptr && !deviceLessSaid_) {
+            deviceLessSaid_ = true;
+            diag("Mouse input without a device (injected, or a precision touchpad) reaches no mouse\n");
         }
+        batch.report(reinterpret_cast<uintptr_t>(record.device), report);
     }
+    return reader.layout64();
 }
 
 void Win32RawInputShell::removed(HANDLE device) {
+    if (std::find(removed_.begin(), removed_.end(), device) == removed_.end()) {
+        removed_.push_back(device);
+    }
     hub::Hub::Batch batch(*hub_);
     batch.removed(reinterpret_cast<uintptr_t>(device));
+}
+
+void Win32RawInputShell::arrived(HANDLE device) {
+    // A handle that Raw Input gives again is a device of its own.
+    removed_.erase(std::remove(removed_.begin(), removed_.end(), device), removed_.end());
 }
 
 void Win32RawInputShell::checkForeground() {
@@ -228,6 +300,7 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 break;  // DefWindowProc cleans up after it
             case WM_INPUT_DEVICE_CHANGE:
                 if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
+                if (wp == GIDC_ARRIVAL) shell->arrived(reinterpret_cast<HANDLE>(lp));
                 // Arrival or removal: the library counts the mice again now, not in five seconds.
                 if (shell->hub_ != nullptr) shell->hub_->devicesChanged();
                 return 0;
@@ -235,7 +308,11 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
                 shell->heldChanged();
                 return 0;
             case WM_TIMER:
-                if (wp == kForegroundTimer) shell->checkForeground();
+                if (wp == kForegroundTimer) {
+                    shell->checkForeground();
+                    shell->keepCursorHeld();
+                    if (++shell->ticks_ % kRegistrationTicks == 0) shell->ownsRegistration();
+                }
                 return 0;
             default:
                 break;

@@ -37,6 +37,8 @@ private:
     // delivers no WinEvents, so the foreground hook alone would notice nothing there.
     static constexpr UINT_PTR kForegroundTimer = 1;
     static constexpr UINT kForegroundTimerMs = 50;
+    // The registration is looked at every this many ticks: a take-over is said within a second.
+    static constexpr unsigned kRegistrationTicks = 20;
 
     static DWORD WINAPI threadMain(void* self);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
@@ -48,10 +50,20 @@ private:
     void run();
     void close();
     bool registerMice(bool noLegacy);
+    // The process's registration for the mice: false when there is none.
+    static bool registration(RAWINPUTDEVICE& out);
+    // Whether the registration is this shell's, made again when another window took it and
+    // let go; said once when another window of the process has taken it.
+    bool ownsRegistration();
+    void giveRegistrationBack();
+    // The confinement, taken again when something else lifted or moved it while held.
+    void keepCursorHeld();
+    void arrived(HANDLE device);
     void heldChanged();
     void readBuffered();
     void readOne(HRAWINPUT input);
-    void deliver(const BYTE* records, size_t size, UINT count, bool layout64);
+    // Returns the layout that the records showed.
+    bool deliver(const BYTE* records, size_t size, UINT count, bool layout64);
     void removed(HANDLE device);
     void checkForeground();
 
@@ -71,11 +83,21 @@ private:
     std::atomic<HWND> window_{nullptr};
     HWINEVENTHOOK foregroundHook_ = nullptr;
     bool wow64_ = false;
+    // The process's registration before this shell's, given back at stop.
+    bool hadRegistration_ = false;
+    RAWINPUTDEVICE savedRegistration_ = {};
+    unsigned ticks_ = 0;      // the shell's thread only
+    bool takenOver_ = false;  // another window holds the registration
+    bool takeOverSaid_ = false;
+    bool deviceLessSaid_ = false;
+    // Devices that Raw Input said are gone: what is still queued of them reaches no mouse.
+    std::vector<HANDLE> removed_;
     std::vector<uint64_t> buffer_;  // for GetRawInputBuffer, which wants it 8-byte aligned
 
     std::mutex holdMutex_;
     HWND held_ = nullptr;  // the window the cursor is held in, with holdMutex_
     POINT restore_ = {};   // where the cursor was when the hold began, with holdMutex_
+    bool confinedSeen_ = false;  // with holdMutex_: the confinement was seen in place
     bool stopped_ = false;  // with holdMutex_: no call into the hub any more
     // What the shell's thread compares the foreground with, and registers for.
     std::atomic<HWND> heldWindow_{nullptr};

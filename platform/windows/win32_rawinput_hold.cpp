@@ -56,6 +56,8 @@ void Win32RawInputShell::holdCursor(HWND window) {
         putCursorBack(restore_);
     }
     held_ = window;
+    // Asked for just now: lifted before a tick saw it, it is taken again once all the same.
+    confinedSeen_ = window != nullptr;
     heldWindow_.store(window, std::memory_order_release);
     const HWND reader = window_.load(std::memory_order_acquire);
     if (reader == nullptr) return;
@@ -66,9 +68,38 @@ void Win32RawInputShell::holdCursor(HWND window) {
     }
 }
 
+void Win32RawInputShell::keepCursorHeld() {
+    // Never waits for a change of the hold: that can wait for this thread (Wine forwards the
+    // lifting of a confinement to it), and the next tick comes soon.
+    std::unique_lock<std::mutex> lock(holdMutex_, std::try_to_lock);
+    RECT client;
+    RECT clip;
+    if (!lock.owns_lock() || held_ == nullptr || !clientOnScreen(held_, client) ||
+        !GetClipCursor(&clip)) {
+        return;
+    }
+    if (EqualRect(&client, &clip)) {
+        confinedSeen_ = true;
+        return;
+    }
+    // The cursor is everyone's: another program, or a switch of desktops, can lift the
+    // confinement without the foreground changing, and the window can move. Taken again once
+    // for each time it was seen in place, so that a confinement that does not take (Wine's, made
+    // from a thread other than the window's, in a 32-bit process) is not asked for over and over.
+    if (!confinedSeen_) return;
+    confinedSeen_ = false;
+    ClipCursor(&client);
+}
+
 void Win32RawInputShell::heldChanged() {
     const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
-    registerMice(held);
+    // Registered again for the legacy messages, but never taken back from another window.
+    RAWINPUTDEVICE now = {};
+    if (!registration(now) || now.hwndTarget == window_.load()) {
+        registerMice(held);
+    } else {
+        ownsRegistration();
+    }
     const HWND reader = window_.load(std::memory_order_relaxed);
     if (held) {
         SetTimer(reader, kForegroundTimer, kForegroundTimerMs, nullptr);

@@ -75,6 +75,7 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped
            report.hwheel != 0 || report.pressed != 0 || report.released != 0;
 }
 
+// Only the first guess: the records' sizes decide (RecordReader).
 bool bufferHas64BitLayout() {
     if (sizeof(void*) == 8) return false;  // the layout is the process's own
     BOOL wow64 = FALSE;
@@ -82,23 +83,31 @@ bool bufferHas64BitLayout() {
 }
 
 bool RecordReader::next(MouseRecord& out) {
-    const size_t headerSize = layout64_ ? kHeaderSize64 : sizeof(RAWINPUTHEADER);
-    const size_t align = layout64_ ? kRecordAlign64 : kRecordAlignNative;
     while (left_ > 0) {
+        // dwType and dwSize lie at the start of either layout.
+        if (static_cast<size_t>(end_ - at_) < 2 * sizeof(DWORD)) return false;
+        DWORD type = 0;
+        DWORD dwSize = 0;
+        std::memcpy(&type, at_, sizeof type);
+        std::memcpy(&dwSize, at_ + sizeof(DWORD), sizeof dwSize);
+        const size_t size = dwSize;
+        // A mouse record is as long as its header and a RAWMOUSE, which tells the header apart.
+        if (sizeof(void*) == 4 && type == RIM_TYPEMOUSE) {
+            if (size == kHeaderSize64 + sizeof(RAWMOUSE)) layout64_ = true;
+            if (size == sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE)) layout64_ = false;
+        }
+        const size_t headerSize = layout64_ ? kHeaderSize64 : sizeof(RAWINPUTHEADER);
+        const size_t align = layout64_ ? kRecordAlign64 : kRecordAlignNative;
         if (static_cast<size_t>(end_ - at_) < headerSize) return false;
-        RAWINPUTHEADER header;
-        std::memcpy(&header.dwType, at_, sizeof header.dwType);
-        std::memcpy(&header.dwSize, at_ + offsetof(RAWINPUTHEADER, dwSize), sizeof header.dwSize);
-        std::memcpy(&header.hDevice, at_ + offsetof(RAWINPUTHEADER, hDevice),
-                    sizeof header.hDevice);
-        const size_t size = header.dwSize;
         if (size < headerSize || size > static_cast<size_t>(end_ - at_)) return false;
+        HANDLE device = nullptr;
+        std::memcpy(&device, at_ + offsetof(RAWINPUTHEADER, hDevice), sizeof device);
         const BYTE* const record = at_;
         --left_;
         const size_t step = (size + align - 1) / align * align;
         at_ = step < static_cast<size_t>(end_ - at_) ? at_ + step : end_;
-        if (header.dwType != RIM_TYPEMOUSE || size < headerSize + sizeof(RAWMOUSE)) continue;
-        out.device = header.hDevice;
+        if (type != RIM_TYPEMOUSE || size < headerSize + sizeof(RAWMOUSE)) continue;
+        out.device = device;
         std::memcpy(&out.mouse, record + headerSize, sizeof out.mouse);
         return true;
     }

@@ -26,6 +26,7 @@ struct MouseRecord {
 };
 
 // The mouse records among the first count records of a read into bytes (size bytes long).
+// layout64 is the layout expected; in a 32-bit process each mouse record's size decides it.
 class RecordReader {
 public:
     RecordReader(const BYTE* bytes, size_t size, UINT count, bool layout64)
@@ -33,6 +34,8 @@ public:
 
     // False when no mouse record is left.
     bool next(MouseRecord& record);
+    // The layout, as the last mouse record's size showed it (the one given until then).
+    bool layout64() const { return layout64_; }
 
 private:
     const BYTE* at_;

@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kXInput2 = "xinput2";
 constexpr const char* kEvdev = "evdev";
-// "true" lists the XTEST slave pointers as mice too: virtual devices, which tests drive.
+// Set (true, 1, yes, on), lists the XTEST slave pointers as mice too: virtual devices, which
+// tests drive.
 constexpr const char* kXtestProperty = "ovenna.tarnix.mouse.xtest";
 
 using InspectorFunction = void (*)(bool (*)(WindowHandle));
@@ -50,7 +51,7 @@ const Platform* loadedSimulation() {
 
 const Platform* xinput2(const LoadProperties& properties) {
     static const Platform platform{&xinput2DirectInput8(), &posixServices};
-    setXInput2TakesXtest(properties.get(kXtestProperty) == "true");
+    setXInput2TakesXtest(xtestWanted(properties.get(kXtestProperty)));
     return &platform;
 }
 

@@ -247,6 +247,9 @@ private:
             // The library counts the mice again at once, and asks this shell; also after a batch
             // that the loop goes on from at once.
             if (std::exchange(noticed, false)) hub_->devicesChanged();
+            // A mouse that is read holds as many samples as the hub keeps: what comes meanwhile
+            // waits in the server's buffer, not in ours, until the pump has read some.
+            hub_->awaitRoom();
             {
                 std::lock_guard<std::mutex> lock(readLock_);
                 pumpReads = covered_.load(std::memory_order_acquire) && !lost_.load(std::memory_order_acquire);
@@ -364,7 +367,9 @@ private:
         const bool lost = focusEvent && watched_ != 0 && !x11::hasInputFocus(queries_, watched_);
         bool holdAffected = false;
         {
-            hub::Hub::Batch batch(*hub_);
+            // Never waits for room here, under readLock_, which the pump may need to make it: the
+            // thread waits before it reads (run), the pump reads what it delivered next.
+            hub::Hub::Batch batch(*hub_, false);
             bool lossDelivered = false;
             for (const Reply<xcb_generic_event_t>& e : events) {
                 const uint8_t type = e->response_type & 0x7F;

@@ -1,5 +1,8 @@
 // The hub: reports of many devices turned into the readings that DirectInput's immediate mode
 // gives, without losing a click, and the exclusive-foreground rules of DirectInput's mouse.
+#include <array>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "hub_fixture.h"
@@ -24,6 +27,14 @@ hub::Report both(uint8_t button) {
     hub::Report r;
     r.pressed = button;
     r.released = button;
+    return r;
+}
+
+// Releases one button and presses another, in one report.
+hub::Report swapButtons(uint8_t from, uint8_t to) {
+    hub::Report r;
+    r.released = from;
+    r.pressed = to;
     return r;
 }
 
@@ -60,6 +71,14 @@ const SampleCase kSampleCases[] = {
      {{{1, motion(1, 0)}, {2, motion(10, 0)}, {1, press(1)}, {2, press(2)}, {2, motion(5, 5)}, {1, motion(-1, 0)}}},
      {"1 0 0 b0", "0 0 0 b1", "-1 0 0 b1", "0 0 0 b1"},
      {"10 0 0 b0", "0 0 0 b2", "5 5 0 b2", "0 0 0 b2"}},
+    {"AReportThatMovesAPressToAnotherButtonIsNoChord",
+     {{{1, press(1)}, {1, swapButtons(1, 2)}}},
+     {"0 0 0 b1", "0 0 0 b0", "0 0 0 b2", "0 0 0 b2"},
+     {"0 0 0 b0"}},
+    {"AHeldButtonPressedAndReleasedInOneReportIsReleasedFirst",
+     {{{1, press(1)}, {1, both(1)}}},
+     {"0 0 0 b1", "0 0 0 b0", "0 0 0 b1", "0 0 0 b1"},
+     {"0 0 0 b0"}},
     {"AReleaseOfAButtonNotHeldChangesNothing", {{{1, release(1)}, {1, motion(0, 0)}}}, {"0 0 0 b0"}, {"0 0 0 b0"}},
     {"AnUnknownDeviceReachesNoMouse", {{{99, motion(7, 7)}, {99, press(1)}}}, {"0 0 0 b0"}, {"0 0 0 b0"}},
 };
@@ -194,7 +213,7 @@ TEST_F(HubTest, LosingTheForegroundUnacquiresEveryDeviceAndWakesThePump) {
     shell.foreground = 0x999;
     { hub::Hub::Batch(hub()).foregroundLost(); }
     EXPECT_EQ(e1->sets, sets + 1);
-    EXPECT_EQ(e0->sets.load(), 2);
+    EXPECT_EQ(e0->sets.load(), 0) << "the system mouse wakes nobody";
     EXPECT_FALSE(hub().hold().anyAcquired);
     EXPECT_GT(shell.holdChanges, holdChanges);
     // The motion before the loss is gone with the acquisition, as DirectInput's is.
@@ -263,14 +282,11 @@ TEST_F(HubTest, AGoneDeviceIsSignalledOnlyWhenAcquired) {
 TEST_F(HubTest, AMouseUnpluggedWithAButtonDownLetsTheSystemMouseGoOfIt) {
     attach({1, 2});
     enumerate();
-    CountedEvent* e0 = nullptr;
-    InputDevice* system = open(hub::kSystemMouseGuid, &e0);
+    InputDevice* system = open(hub::kSystemMouseGuid);
     ASSERT_NE(system, nullptr);
     { hub::Hub::Batch(hub()).report(1, press(1)); }
     EXPECT_EQ(read(system), "0 0 0 b1");
-    const int sets = e0->sets;
     { hub::Hub::Batch(hub()).removed(1); }
-    EXPECT_EQ(e0->sets, sets + 1);
     EXPECT_EQ(readAll(system), (Readings{"0 0 0 b0"}));
 }
 
@@ -291,15 +307,45 @@ TEST_F(HubTest, AForegroundLostDuringAcquireLeavesNothingAcquired) {
     EXPECT_EQ(di.acquire(d), di::kOk) << "the next acquisition, with the window in front";
 }
 
-TEST_F(HubTest, AFullQueueMergesButtonChangesAndNeverDropsMotion) {
+// Presses, releases and motion of one device, read sample by sample: what a pump takes in.
+struct Tally {
+    int64_t x = 0;
+    int64_t y = 0;
+    int presses = 0;
+    int releases = 0;
+    size_t readings = 0;
+    int down = 0;
+};
+
+// Reads until a reading shows nothing new, as a pump that is woken again would.
+Tally drain(DirectInput8& di, InputDevice* d) {
+    Tally t;
+    for (;;) {
+        MouseState s{};
+        if (failed(di.getDeviceState(d, kMouseStateSize, &s))) break;
+        const int down = s.rgbButtons[0] & 0x80 ? 1 : 0;
+        if (s.lX == 0 && s.lY == 0 && down == t.down) break;
+        ++t.readings;
+        t.x += s.lX;
+        t.y += s.lY;
+        t.presses += down > t.down;
+        t.releases += down < t.down;
+        t.down = down;
+    }
+    return t;
+}
+
+// One batch holds more changes of one device than any fixed queue would: none merges.
+TEST_F(HubTest, AThousandClicksInOneBatchAreEveryOneRead) {
     attach({1});
     enumerate();
-    InputDevice* d = openMouse(1);
+    CountedEvent* e = nullptr;
+    InputDevice* d = openMouse(1, &e);
     ASSERT_NE(d, nullptr);
-    const size_t clicks = hub::kQueuedSamples;  // four times the samples that the queue holds
+    constexpr int kClicks = 1000;
     {
         hub::Hub::Batch b(hub());
-        for (size_t i = 0; i < clicks; ++i) {
+        for (int i = 0; i < kClicks; ++i) {
             b.report(1, motion(1, 0));
             b.report(1, press(1));
             b.report(1, motion(1, 0));
@@ -307,60 +353,189 @@ TEST_F(HubTest, AFullQueueMergesButtonChangesAndNeverDropsMotion) {
         }
         b.report(1, motion(0, 1));
     }
-    int32_t x = 0;
-    int32_t y = 0;
-    int presses = 0;
-    int releases = 0;
-    int last = 0;
-    size_t readings = 0;
-    for (;; ++readings) {
-        MouseState s{};
-        ASSERT_EQ(di.getDeviceState(d, kMouseStateSize, &s), di::kOk);
-        if (s.lX == 0 && s.lY == 0 && (s.rgbButtons[0] & 0x80 ? 1 : 0) == last) break;
-        x += s.lX;
-        y += s.lY;
-        const int down = s.rgbButtons[0] & 0x80 ? 1 : 0;
-        presses += down > last;
-        releases += down < last;
-        last = down;
-    }
-    EXPECT_EQ(x, int32_t(2 * clicks));
-    EXPECT_EQ(y, 1);
-    // The queue's samples keep their clicks (each is motion, press, motion, release); what came
-    // after merged into the last reading.
-    EXPECT_EQ(presses, int(hub::kQueuedSamples / 4));
-    EXPECT_EQ(releases, int(hub::kQueuedSamples / 4));
-    EXPECT_EQ(readings, hub::kQueuedSamples + 1);
-    EXPECT_EQ(last, 0);
+    EXPECT_EQ(e->sets.load(), 1) << "once for the batch";
+    const Tally t = drain(di, d);
+    EXPECT_EQ(t.presses, kClicks);
+    EXPECT_EQ(t.releases, kClicks);
+    EXPECT_EQ(t.x, 2 * kClicks);
+    EXPECT_EQ(t.y, 1);
+    EXPECT_EQ(t.readings, size_t{4 * kClicks + 1});
+    // Every read that left something waiting set the event again; the one that took the last
+    // did not.
+    EXPECT_EQ(e->sets.load(), 1 + 4 * kClicks);
 }
 
-TEST_F(HubTest, AnEventIsSetOncePerBatchAndAgainWhileSamplesWait) {
-    attach({1, 2});
+// A button held for a while and released without motion, long after many clicks: the release
+// is a sample of its own and wakes the pump.
+TEST_F(HubTest, AReleaseWithoutMotionAfterABacklogWakesThePumpAndIsRead) {
+    attach({1});
     enumerate();
-    CountedEvent* e1 = nullptr;
-    CountedEvent* e2 = nullptr;
-    InputDevice* m1 = openMouse(1, &e1);
-    ASSERT_NE(openMouse(2, &e2), nullptr);
+    CountedEvent* e = nullptr;
+    InputDevice* d = openMouse(1, &e);
+    ASSERT_NE(d, nullptr);
     {
         hub::Hub::Batch b(hub());
-        for (int i = 0; i < 100; ++i) b.report(1, motion(1, 0));
+        for (int i = 0; i < 40; ++i) {
+            b.report(1, press(1));
+            b.report(1, release(1));
+        }
+        b.report(1, press(1));
+    }
+    EXPECT_EQ(drain(di, d).presses, 41);
+    e->set = false;
+    { hub::Hub::Batch(hub()).report(1, release(1)); }
+    EXPECT_TRUE(e->set);
+    EXPECT_EQ(read(d), "0 0 0 b0");
+}
+
+// The rule of the events, step by step on one hub: set when, and only when, a read would give
+// something new or a failure not yet told; never the system mouse's.
+TEST_F(HubTest, AnEventIsSetExactlyWhenAReadWouldGiveSomethingNew) {
+    attach({1, 2, 3});
+    enumerate();
+    CountedEvent* e0 = nullptr;
+    CountedEvent* e1 = nullptr;
+    CountedEvent* e2 = nullptr;
+    CountedEvent* e3 = nullptr;
+    InputDevice* system = open(hub::kSystemMouseGuid, &e0);
+    InputDevice* m1 = openMouse(1, &e1);
+    InputDevice* m2 = openMouse(2, &e2);
+    ASSERT_TRUE(system && m1 && m2 && openMouse(3, &e3));
+    const auto feed = [this](std::vector<Fed> reports) {
+        return [this, reports] {
+            hub::Hub::Batch b(hub());
+            for (const Fed& f : reports) b.report(f.source, f.report);
+        };
+    };
+    const auto readOf = [this](InputDevice* d, std::string want) {
+        return [this, d, want] { EXPECT_EQ(read(d), want); };
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::array<int, 4> sets;  // new sets of the system mouse and mice 1, 2, 3
+    } steps[] = {
+        {"a move", feed({{1, motion(2, 0)}}), {0, 1, 0, 0}},
+        {"the read that takes it", readOf(m1, "2 0 0 b0"), {0, 0, 0, 0}},
+        {"a move undone in the same batch", feed({{1, motion(3, 0)}, {1, motion(-3, 0)}}), {0, 0, 0, 0}},
+        {"an empty report", feed({{2, hub::Report{}}}), {0, 0, 0, 0}},
+        {"a report of no known mouse", feed({{99, motion(1, 1)}, {99, press(1)}}), {0, 0, 0, 0}},
+        {"a press and a release", feed({{1, press(1)}, {1, release(1)}}), {0, 1, 0, 0}},
+        {"a read that leaves a sample waiting", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}},
+        {"the read that takes the last", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}},
+        {"a read with nothing new", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}},
+        {"unacquired", [&] { ASSERT_EQ(di.unacquire(m2), di::kOk); }, {0, 0, 0, 0}},
+        {"a move of a mouse not acquired", feed({{2, motion(1, 1)}, {2, press(1)}}), {0, 0, 0, 0}},
+        {"a mouse not acquired unplugged", [this] { hub::Hub::Batch(hub()).removed(2); }, {0, 0, 0, 0}},
+        {"a press", feed({{1, press(1)}}), {0, 1, 0, 0}},
+        {"unplugged with the button down", [this] { hub::Hub::Batch(hub()).removed(1); }, {0, 1, 0, 0}},
+        {"the last sample, with the loss to come", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}},
+        {"the loss", readOf(m1, "0x8007001E"), {0, 0, 0, 0}},
+        {"the loss again", readOf(m1, "0x8007001E"), {0, 0, 0, 0}},
+        {"the foreground lost", [this] { hub::Hub::Batch(hub()).foregroundLost(); }, {0, 0, 0, 1}},
+        {"a move after it", feed({{3, motion(1, 0)}}), {0, 0, 0, 0}},
+        {"the system mouse's reads", readOf(system, "0x8007000C"), {0, 0, 0, 0}},
+    };
+    CountedEvent* const all[] = {e0, e1, e2, e3};
+    std::array<int, 4> before{};
+    for (const auto& step : steps) {
+        for (size_t i = 0; i < 4; ++i) before[i] = all[i]->sets;
+        step.act();
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(all[i]->sets - before[i], step.sets[i]) << step.step << ", device " << i;
+        }
+    }
+}
+
+TEST_F(HubTest, TheSystemMouseAnswersReadsButWakesNobody) {
+    attach({1, 2});
+    enumerate();
+    CountedEvent* e0 = nullptr;
+    InputDevice* system = open(hub::kSystemMouseGuid, &e0);
+    ASSERT_NE(system, nullptr);
+    {
+        hub::Hub::Batch b(hub());
+        b.report(1, motion(2, 0));
+        b.report(2, press(1));
+    }
+    { hub::Hub::Batch(hub()).removed(2); }
+    EXPECT_EQ(e0->sets.load(), 0);
+    EXPECT_EQ(readAll(system), (Readings{"2 0 0 b0", "0 0 0 b1", "0 0 0 b0", "0 0 0 b0"}));
+    EXPECT_EQ(e0->sets.load(), 0);
+}
+
+// Nobody waits for the system mouse: past the bound its oldest samples become one, the reader
+// goes on, and its reading stays the current state with all its motion.
+TEST_F(HubTest, TheSystemMouseNeverHoldsTheReaderBack) {
+    attach({1});
+    enumerate();
+    InputDevice* system = open(hub::kSystemMouseGuid);
+    ASSERT_NE(system, nullptr);
+    const int clicks = static_cast<int>(hub::kMaxQueuedSamples);  // twice the bound in samples
+    for (int i = 0; i < clicks; ++i) {
+        hub::Hub::Batch b(hub());
+        b.report(1, motion(1, 0));
         b.report(1, press(1));
         b.report(1, release(1));
-        b.report(1, hub::Report{});  // an empty report, as Wine sends after each move
     }
-    EXPECT_EQ(e1->sets.load(), 1);
-    EXPECT_EQ(e2->sets.load(), 0) << "a mouse that did nothing";
-    { hub::Hub::Batch(hub()).report(2, hub::Report{}); }
-    EXPECT_EQ(e2->sets.load(), 0) << "an empty report changes nothing";
-    e1->set = false;
-    EXPECT_EQ(read(m1), "100 0 0 b0");
-    EXPECT_TRUE(e1->set) << "samples still wait";
-    e1->set = false;
-    EXPECT_EQ(read(m1), "0 0 0 b1");
-    EXPECT_TRUE(e1->set) << "a sample still waits";
-    e1->set = false;
-    EXPECT_EQ(read(m1), "0 0 0 b0");
-    EXPECT_FALSE(e1->set) << "nothing waits any more";
+    { hub::Hub::Batch(hub()).report(1, motion(0, 5)); }
+    const Tally t = drain(di, system);
+    EXPECT_EQ(t.x, clicks);
+    EXPECT_EQ(t.y, 5);
+    EXPECT_LE(t.readings, hub::kMaxQueuedSamples + 1);
+    EXPECT_EQ(t.down, 0);
+}
+
+// Past the bound the reader waits for reads, and loses nothing; released meanwhile, the hub lets
+// it go before its shell stops.
+TEST_F(HubTest, AFullQueueHoldsTheReaderBackUntilReadsMakeRoom) {
+    attach({1});
+    enumerate();
+    InputDevice* d = openMouse(1);
+    ASSERT_NE(d, nullptr);
+    const int bound = static_cast<int>(hub::kMaxQueuedSamples);
+    const int clicks = bound;  // twice the bound in samples
+    std::atomic<int> fed{0};
+    std::thread reader([&] {
+        for (int i = 0; i < clicks; ++i) {
+            hub::Hub::Batch b(hub());
+            b.report(1, press(1));
+            b.report(1, release(1));
+            ++fed;
+        }
+    });
+    // The reader fills the queue and stops there (a click is two samples).
+    while (fed.load() < bound / 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fed.load(), bound / 2) << "the reader went past the bound";
+    const Tally t = drain(di, d);
+    reader.join();
+    const Tally rest = drain(di, d);
+    EXPECT_EQ(t.presses + rest.presses, clicks);
+    EXPECT_EQ(t.releases + rest.releases, clicks);
+}
+
+// A hub released while its reader waits for reads that will never come lets the reader go, so
+// that its shell can stop.
+TEST_F(HubTest, AReaderThatWaitsForRoomIsLetGoWhenTheInterfaceIsReleased) {
+    attach({1});
+    enumerate();
+    ASSERT_NE(openMouse(1), nullptr);
+    std::atomic<size_t> fed{0};
+    std::thread reader([&] {
+        for (size_t i = 0; i < hub::kMaxQueuedSamples + 10; ++i) {
+            hub::Hub::Batch b(hub());
+            b.report(1, i % 2 == 0 ? press(1) : release(1));
+            ++fed;
+        }
+    });
+    shell.whileStopping = [&] { reader.join(); };
+    while (fed.load() < hub::kMaxQueuedSamples) std::this_thread::yield();
+    devices.clear();  // the hub's to free with it: released with the interface, not before
+    di.releaseInterface(input);
+    input = nullptr;
+    EXPECT_EQ(fed.load(), hub::kMaxQueuedSamples + 10);
+    ASSERT_EQ(di.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
 }
 
 TEST_F(HubTest, TheSystemMouseHasEveryMouseAndHoldsAButtonWhileAnyMouseDoes) {

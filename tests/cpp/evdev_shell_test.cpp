@@ -367,9 +367,10 @@ TEST_F(EvdevShell, ButtonsChangedWhileEventsWereDroppedAreRecovered) {
     root.send("event1", {ev(EV_REL, REL_X, 50), ev(EV_SYN, SYN_DROPPED, 0), ev(EV_REL, REL_X, 60),
                          ev(EV_KEY, BTN_MIDDLE, 1), syn(), ev(EV_REL, REL_X, 1), syn()});
     const Events got = take(4);
-    EXPECT_EQ(got, (Events{{MOUSE_PRESSED, SECONDARY_BUTTON, 0, 0, 0, 0, 0},
-                           {MOUSE_RELEASED, PRIMARY_BUTTON, 0, 0, 0, 0, 0},
+    // The state read back is one report: its release comes before its press, never a chord.
+    EXPECT_EQ(got, (Events{{MOUSE_RELEASED, PRIMARY_BUTTON, 0, 0, 0, 0, 0},
                            {MOUSE_CLICKED, PRIMARY_BUTTON, 0, 0, 0, 1, 0},
+                           {MOUSE_PRESSED, SECONDARY_BUTTON, 0, 0, 0, 0, 0},
                            {MOUSE_DRAGGED, SECONDARY_BUTTON, 1, 0, 0, 0, 0}}))
         << "no motion and no middle button from the dropped events";
     terminateInput(state);

@@ -28,13 +28,15 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
+// -noreset: a server that resets as its last client leaves refuses the next test's connection
+// meanwhile.
 class Xvfb {
 public:
     Xvfb() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24",
                               nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> readAllDetailed(InputDevice* d) {
         std::vector<std::string> out;
         uint32_t buttons = 0;
-        for (size_t i = 0; i < 4 * hub::kQueuedSamples; ++i) {
+        for (size_t i = 0; i < 4 * hub::kMaxQueuedSamples; ++i) {
             MouseSample s;
             const HResult hr = di.getDeviceSample(d, &s);
             if (failed(hr)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -48,6 +49,57 @@ inline const PlatformServices& countingServices() {
     return os;
 }
 
+// Auto-reset events and a wait that sleeps until one of them is set, as Win32's do: a pump over
+// these wakes only for an event, never to look around.
+struct WaitedEvent {
+    bool set = false;  // with waitingLock()
+    int sets = 0;      // with waitingLock()
+};
+
+inline std::mutex& waitingLock() {
+    static std::mutex m;
+    return m;
+}
+inline std::condition_variable& waitingChange() {
+    static std::condition_variable cv;
+    return cv;
+}
+inline WaitedEvent& waited(EventHandle e) { return *reinterpret_cast<WaitedEvent*>(e); }
+
+inline const PlatformServices& waitingServices() {
+    static const PlatformServices os = {
+        [](EventPurpose) -> EventHandle { return reinterpret_cast<EventHandle>(new WaitedEvent); },
+        [](EventHandle e) {
+            {
+                std::lock_guard<std::mutex> lock(waitingLock());
+                waited(e).set = true;
+                ++waited(e).sets;
+            }
+            waitingChange().notify_all();
+        },
+        [](EventHandle e) { delete &waited(e); },
+        [](uint32_t count, const EventHandle* events) -> uint32_t {
+            std::unique_lock<std::mutex> lock(waitingLock());
+            for (;;) {
+                for (uint32_t i = 0; i < count; ++i) {
+                    if (events[i] != nullptr && waited(events[i]).set) {
+                        waited(events[i]).set = false;
+                        return i;
+                    }
+                }
+                waitingChange().wait(lock);
+            }
+        },
+        []() -> int64_t { return countingClock.load(); },
+        [](bool) {},
+        [](EventHandle e) {
+            std::lock_guard<std::mutex> lock(waitingLock());
+            waited(e).set = false;
+        },
+    };
+    return os;
+}
+
 class FakeShell final : public hub::Shell {
 public:
     struct Shared {
@@ -62,6 +114,8 @@ public:
         hub::Hub* hub = nullptr;
         // Runs while the hub asks whether a window is in front, as a reader thread might then.
         std::function<void()> whileAskedForeground;
+        // Runs as the shell stops, before stop returns: a reader thread of the test's ends there.
+        std::function<void()> whileStopping;
     };
 
     explicit FakeShell(Shared& shared) : s_(shared) {}
@@ -74,6 +128,13 @@ public:
         return true;
     }
     void stop() override {
+        std::function<void()> meanwhile;
+        {
+            std::lock_guard<std::mutex> lock(s_.m);
+            meanwhile = std::move(s_.whileStopping);
+            s_.whileStopping = nullptr;
+        }
+        if (meanwhile) meanwhile();
         std::lock_guard<std::mutex> lock(s_.m);
         ++s_.stops;
         s_.hub = nullptr;
@@ -130,8 +191,8 @@ inline std::string describe(HResult hr, const MouseState& s) {
 class HubFixture : public ::testing::Test {
 protected:
     static HResult create(ModuleHandle, uint32_t version, InputInterface** out) {
-        return hub::createInterface(std::make_unique<FakeShell>(*current), countingServices(),
-                                    version, out);
+        return hub::createInterface(std::make_unique<FakeShell>(*current), *services, version,
+                                    out);
     }
 
     void SetUp() override {
@@ -193,7 +254,7 @@ protected:
     std::vector<std::string> readAll(InputDevice* d) {
         std::vector<std::string> out;
         int buttons = 0;
-        for (size_t i = 0; i < 4 * hub::kQueuedSamples; ++i) {
+        for (size_t i = 0; i < 4 * hub::kMaxQueuedSamples; ++i) {
             MouseState s{};
             const HResult hr = di.getDeviceState(d, kMouseStateSize, &s);
             out.push_back(describe(hr, s));
@@ -209,6 +270,8 @@ protected:
     hub::Hub& hub() { return *shell.hub; }
 
     static FakeShell::Shared* current;
+    // The event services that the hub sets events with: those of the events handed to it.
+    static inline const PlatformServices* services = &countingServices();
     FakeShell::Shared shell;
     DirectInput8 di{};
     InputInterface* input = nullptr;

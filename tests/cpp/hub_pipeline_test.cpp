@@ -1,6 +1,10 @@
 // The device layer over the hub, as over DirectInput: the same setup, poll, re-acquisition, rescan
 // and focus regain turn a hub's reports into the library's events.
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 
 #include "hub_fixture.h"
 #include "input/device_setup.h"
@@ -247,6 +251,159 @@ TEST_F(HubPipeline, ANoticeOfChangedDevicesRescansAtOnceWithoutMotion) {
     runWakes();
     EXPECT_EQ(sink.added, 1);
     EXPECT_EQ(sink.removed, 0);
+}
+
+// A listener that takes its time over every event, on the pump's thread, and counts what came.
+class SlowListener final : public MouseEventSink {
+public:
+    explicit SlowListener(std::chrono::microseconds perEvent) : perEvent_(perEvent) {}
+
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t, int32_t, int32_t, int32_t,
+                            int32_t mouse) override {
+        if (perEvent_.count() > 0) std::this_thread::sleep_for(perEvent_);
+        std::lock_guard<std::mutex> lock(m_);
+        if (kind == MOUSE_PRESSED || kind == MOUSE_RELEASED) {
+            const bool press = kind == MOUSE_PRESSED;
+            // A press after a press, or a release after a release, of one button: a change lost.
+            if (press == down_[mouse & 1]) ++outOfOrder_;
+            down_[mouse & 1] = press;
+            (press ? presses_ : releases_)[mouse & 1]++;
+            (void)buttons;
+        }
+        changed_.notify_all();
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+    // Waits until the mice have had this many releases, or a long while at most: a pump that
+    // loses one never gets there, and the counts then say what came.
+    void awaitReleases(int mouse0, int mouse1) {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+            return releases_[0] >= mouse0 && releases_[1] >= mouse1;
+        });
+    }
+    std::array<int, 2> presses() {
+        std::lock_guard<std::mutex> lock(m_);
+        return presses_;
+    }
+    std::array<int, 2> releases() {
+        std::lock_guard<std::mutex> lock(m_);
+        return releases_;
+    }
+    int outOfOrder() {
+        std::lock_guard<std::mutex> lock(m_);
+        return outOfOrder_;
+    }
+
+private:
+    const std::chrono::microseconds perEvent_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::array<int, 2> presses_{};
+    std::array<int, 2> releases_{};
+    std::array<bool, 2> down_{};
+    int outOfOrder_ = 0;
+};
+
+// The library's own pump on a thread of its own, over events that wake it only when set, fed
+// by a reader thread as the shell's: what a Java program with a slow listener gets.
+class HubPump : public HubFixture {
+protected:
+    void SetUp() override {
+        current = &shell;
+        services = &waitingServices();
+        shell.foreground = kFrame;
+        countingClock = 0;
+        ops = hub::operations(create);
+        ASSERT_TRUE(loadInput(state, nullptr));
+        attach({10, 20});
+        state.boundWindow = kFrame;
+        firstEnumeration(state);
+        ASSERT_EQ(state.model.slotCount, 3);
+    }
+    void TearDown() override {
+        terminateInput(state);
+        if (pump.joinable()) pump.join();
+        services = &countingServices();
+    }
+
+    // Starts the pump with a listener that takes perEvent over each event.
+    SlowListener& startPump(std::chrono::microseconds perEvent) {
+        listener = std::make_unique<SlowListener>(perEvent);
+        pump = std::thread([this] {
+            if (!enterPump(state)) return;
+            runEventPump(state, *listener);
+            leavePump(state);
+        });
+        return *listener;
+    }
+
+    DirectInput8 ops{};
+    Platform platform{&ops, &waitingServices()};
+    InputState state{platform};
+    std::unique_ptr<SlowListener> listener;
+    std::thread pump;
+};
+
+// Clicks at a steady rate, each a batch for the press and one for the release, to a listener
+// three times slower than they come: the backlog grows, and every click still arrives.
+TEST_F(HubPump, ASlowListenerGetsEveryClickOfAHumanRate) {
+    SlowListener& listener = startPump(std::chrono::milliseconds(6));
+    constexpr int kClicks = 40;
+    for (int i = 0; i < kClicks; ++i) {
+        { hub::Hub::Batch(*shell.hub).report(10, press(1)); }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            hub::Hub::Batch b(*shell.hub);
+            b.report(10, release(1));
+            b.report(20, motion(1, 0));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    listener.awaitReleases(kClicks, 0);
+    EXPECT_EQ(listener.presses(), (std::array<int, 2>{kClicks, 0}));
+    EXPECT_EQ(listener.releases(), (std::array<int, 2>{kClicks, 0}));
+    EXPECT_EQ(listener.outOfOrder(), 0);
+}
+
+// A thousand clicks of each of two mice in one batch of the input system.
+TEST_F(HubPump, AThousandClicksInOneBatchAllArrive) {
+    SlowListener& listener = startPump(std::chrono::microseconds(20));
+    constexpr int kClicks = 1000;
+    {
+        hub::Hub::Batch b(*shell.hub);
+        for (int i = 0; i < kClicks; ++i) {
+            b.report(10, press(1));
+            b.report(20, press(2));
+            b.report(10, release(1));
+            b.report(20, motion(1, 1));
+            b.report(20, release(2));
+        }
+    }
+    listener.awaitReleases(kClicks, kClicks);
+    EXPECT_EQ(listener.presses(), (std::array<int, 2>{kClicks, kClicks}));
+    EXPECT_EQ(listener.releases(), (std::array<int, 2>{kClicks, kClicks}));
+    EXPECT_EQ(listener.outOfOrder(), 0);
+}
+
+// More clicks than a device keeps: the reader waits for the pump and nothing is lost.
+TEST_F(HubPump, PastTheBoundTheReaderWaitsForThePumpAndNothingIsLost) {
+    SlowListener& listener = startPump(std::chrono::microseconds(0));
+    const int clicks = static_cast<int>(hub::kMaxQueuedSamples);  // twice the bound in samples
+    std::thread reader([&] {
+        for (int i = 0; i < clicks; i += 100) {
+            hub::Hub::Batch b(*shell.hub);
+            for (int k = i; k < i + 100 && k < clicks; ++k) {
+                b.report(10, press(1));
+                b.report(10, release(1));
+            }
+        }
+    });
+    reader.join();
+    listener.awaitReleases(clicks, 0);
+    EXPECT_EQ(listener.presses(), (std::array<int, 2>{clicks, 0}));
+    EXPECT_EQ(listener.outOfOrder(), 0);
 }
 
 }  // namespace

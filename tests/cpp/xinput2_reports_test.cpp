@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/x11/x11_xinput2.h"
 #include "platform/x11/x11_xinput2_reports.h"
 
 namespace tarnix::testing {
@@ -206,6 +207,40 @@ TEST(XInput2Reports, SmoothScrollingInFractionsOfANotch) {
         EXPECT_EQ(r.hwheel, e.hwheel) << "#" << i;
         EXPECT_EQ(r.dx, e.dx) << "#" << i;
         ++i;
+    }
+}
+
+// ovenna.tarnix.mouse.xtest in the spellings of a switch; anything else is said, once per value
+// read, and asks for nothing.
+TEST(XtestProperty, TheUsualSpellingsOfASwitch) {
+    const struct {
+        const char* value;
+        bool wanted;
+        const char* said;
+    } cases[] = {
+        {"true", true, ""},
+        {"TRUE", true, ""},
+        {"True", true, ""},
+        {"1", true, ""},
+        {"yes", true, ""},
+        {"YES", true, ""},
+        {"on", true, ""},
+        {"On", true, ""},
+        {"", false, ""},
+        {"false", false, ""},
+        {"FALSE", false, ""},
+        {"0", false, ""},
+        {"no", false, ""},
+        {"off", false, ""},
+        {"OFF", false, ""},
+        {"maybe", false, "Unknown value \"maybe\" of ovenna.tarnix.mouse.xtest; XTEST pointers are left out\n"},
+        {" true", false, "Unknown value \" true\" of ovenna.tarnix.mouse.xtest; XTEST pointers are left out\n"},
+        {"tr\nue", false, "Unknown value \"tr?ue\" of ovenna.tarnix.mouse.xtest; XTEST pointers are left out\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(xtestWanted(c.value), c.wanted) << '"' << c.value << '"';
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said) << '"' << c.value << '"';
     }
 }
 

@@ -181,12 +181,16 @@ class WaitingSink final : public MouseEventSink {
 public:
     void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
                             int32_t mouse) override {
+        // A listener that takes its time, on the pump's thread.
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
         std::lock_guard<std::mutex> lock(m_);
         calls_.push_back({kind, buttons, x, y, z, clickCount, mouse});
         cv_.notify_all();
     }
     void addDevice() override {}
     void removeDevice() override {}
+
+    std::chrono::microseconds delay{0};  // set before the pump starts
 
     // The next n calls, or fewer when they do not come in time.
     std::vector<MouseEvent> take(size_t n) {
@@ -299,6 +303,56 @@ TEST_F(XInput2Shell, EachDeviceIsReadOnItsOwnWhileTheWindowHasTheFocus) {
     EXPECT_TRUE(state.released);
     awaitGrab(alpha, false);
     awaitGrab(beta, false);
+}
+
+// Clicks faster than a slow listener takes them, many in one read of the server's events: every
+// one arrives, in order.
+TEST_F(XInput2Shell, ASlowListenerGetsEveryClick) {
+    const int gamma = x.addMaster("gamma");
+    ASSERT_GT(gamma, 0);
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    firstEnumeration(state);
+    // gamma's XTEST slave has the highest device id: the last mouse.
+    const int32_t kGamma = state.model.slotCount.load() - 2;
+    ASSERT_GT(kGamma, 0);
+    sink.delay = std::chrono::milliseconds(2);
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, sink);
+        leavePump(state);
+    });
+    awaitGrab(gamma, true);
+    constexpr int kClicks = 200;
+    for (int i = 0; i < kClicks; ++i) {
+        x.button(gamma, 1, true);
+        x.button(gamma, 1, false);
+    }
+    const Events got = sink.take(3 * kClicks);
+    int presses = 0;
+    int releases = 0;
+    int wrong = 0;
+    bool down = false;
+    for (const MouseEvent& e : got) {
+        if (e.mouse != kGamma) ++wrong;
+        if (e.kind == MOUSE_PRESSED) {
+            wrong += down;
+            down = true;
+            ++presses;
+        } else if (e.kind == MOUSE_RELEASED) {
+            wrong += !down;
+            down = false;
+            ++releases;
+        }
+    }
+    EXPECT_EQ(presses, kClicks);
+    EXPECT_EQ(releases, kClicks);
+    EXPECT_EQ(wrong, 0);
+    terminateInput(state);
+    pump.join();
 }
 
 // The XTEST slaves, one per master pointer, are virtual: mice only when asked for. Xvfb's own

@@ -211,6 +211,25 @@ TEST(RecordReader, MiceAmongOtherRecordsInEitherLayout) {
     }
 }
 
+// The layout that a 32-bit process gets is the records' own, whatever the process guessed from
+// IsWow64Process: a mouse record's size tells the header apart.
+TEST(RecordReader, AMouseRecordsSizeDecidesTheLayout) {
+    if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit process has one layout";
+    for (const LayoutCase& l : kLayouts) {
+        Records records(l.headerSize, l.align);
+        records.addMouse(7, rawMouse(0, 0x1, 0, 5, 3));
+        records.addMouse(8, rawMouse(0, 0, 0, -2, 1));
+        const std::vector<MouseRecord> mice = records.read(!l.layout64);
+        ASSERT_EQ(mice.size(), 2u) << l.name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(mice[0].device), 7u) << l.name;
+        EXPECT_EQ(mice[0].mouse.usButtonFlags, 0x1) << l.name;
+        EXPECT_EQ(mice[0].mouse.lLastX, 5) << l.name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(mice[1].device), 8u) << l.name;
+        EXPECT_EQ(mice[1].mouse.lLastX, -2) << l.name;
+        EXPECT_EQ(mice[1].mouse.lLastY, 1) << l.name;
+    }
+}
+
 TEST(RecordReader, RecordsThatClaimTooLittleOrTooMuch) {
     for (const LayoutCase& l : kLayouts) {
         if (sizeof(void*) == 8 && l.layout64) continue;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "model/mouse_model.h"
 #include "platform/windows/win32_platform.h"
 #include "platform/windows/win32_rawinput.h"
 
@@ -177,6 +179,236 @@ TEST(RawInputShell, ADeviceChangeNoticeReachesTheLibraryAtOnce) {
     di.releaseInterface(input);
     EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"TarnixRawInput", nullptr), nullptr);
     EXPECT_EQ(notices.load(), 2);
+}
+
+// Runs this thread's messages until done() or the deadline.
+bool pumpUntil(const std::function<bool()>& done, DWORD deadlineMs = 3000) {
+    const ULONGLONG end = GetTickCount64() + deadlineMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount64() >= end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+bool activate(HWND window) {
+    return pumpUntil([window] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        SetActiveWindow(window);
+        return false;
+    });
+}
+
+// The process's registration for the mice, if any.
+bool registered(RAWINPUTDEVICE& out) {
+    RAWINPUTDEVICE list[16];
+    UINT count = 16;
+    const UINT n = GetRegisteredRawInputDevices(list, &count, sizeof list[0]);
+    if (n == static_cast<UINT>(-1)) return false;
+    for (UINT i = 0; i < n; ++i) {
+        if (list[i].usUsagePage == 1 && list[i].usUsage == 2) {
+            out = list[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+void unregister() {
+    RAWINPUTDEVICE remove = {1, 2, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&remove, 1, sizeof remove);
+}
+
+// The library's Raw Input interface with a frame of the test's in front, through the same
+// operations the library calls.
+class RawInputHub : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unregister();
+        ASSERT_EQ(win32RawInput8.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
+        frame = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        release();
+        if (frame != nullptr) DestroyWindow(frame);
+        unregister();
+        SendInput(1, &leftUp, sizeof leftUp);
+    }
+
+    // The system mouse first, then the raw mice; starts the shell's thread.
+    std::vector<DeviceInstance> enumerate() {
+        std::vector<DeviceInstance> found;
+        win32RawInput8.enumDevices(
+            input, kDevTypeMouse,
+            [](const DeviceInstance* i, void* ref) {
+                static_cast<std::vector<DeviceInstance>*>(ref)->push_back(*i);
+                return kEnumContinue;
+            },
+            &found, kEnumAttachedOnly);
+        return found;
+    }
+
+    // A device object set up and acquired as the library does; nullptr when a step failed.
+    InputDevice* open(const Guid& guid) {
+        const DirectInput8& di = win32RawInput8;
+        InputDevice* d = nullptr;
+        if (failed(di.createDevice(input, guid, &d))) return nullptr;
+        devices.push_back(d);
+        if (failed(di.setDataFormat(d)) ||
+            failed(di.setCooperativeLevel(d, handle(frame), kExclusiveForeground)) ||
+            failed(di.acquire(d))) {
+            return nullptr;
+        }
+        return d;
+    }
+
+    std::string read(InputDevice* d) {
+        MouseState s{};
+        const HResult hr = win32RawInput8.getDeviceState(d, kMouseStateSize, &s);
+        if (failed(hr)) return "failed";
+        return std::to_string(s.lX) + " " + std::to_string(s.lY) + " b" +
+               std::to_string(s.rgbButtons[0] & 0x80 ? 1 : 0);
+    }
+
+    void release() {
+        for (InputDevice* d : devices) win32RawInput8.release(d);
+        devices.clear();
+        if (input != nullptr) win32RawInput8.releaseInterface(input);
+        input = nullptr;
+    }
+
+    static HWND shellWindow() {
+        return FindWindowExW(HWND_MESSAGE, nullptr, L"TarnixRawInput", nullptr);
+    }
+
+    static inline INPUT leftDown = [] {
+        INPUT in = {};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        return in;
+    }();
+    static inline INPUT leftUp = [] {
+        INPUT in = {};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        return in;
+    }();
+
+    InputInterface* input = nullptr;
+    HWND frame = nullptr;
+    std::vector<InputDevice*> devices;
+};
+
+// The process's own registration, made before the library ran, is the process's again after it;
+// none before is none after.
+TEST_F(RawInputHub, GivesTheProcessItsRegistrationBack) {
+    const HWND app = makeWindow(WS_OVERLAPPEDWINDOW, nullptr);
+    ASSERT_NE(app, nullptr);
+    RAWINPUTDEVICE mine = {1, 2, RIDEV_INPUTSINK, app};
+    ASSERT_TRUE(RegisterRawInputDevices(&mine, 1, sizeof mine));
+    ASSERT_FALSE(enumerate().empty());
+    RAWINPUTDEVICE now = {};
+    ASSERT_TRUE(registered(now));
+    EXPECT_EQ(now.hwndTarget, shellWindow()) << "the shell reads the mice while it runs";
+    release();
+    ASSERT_TRUE(registered(now)) << "the application's registration is gone";
+    EXPECT_EQ(now.hwndTarget, app);
+    EXPECT_EQ(now.dwFlags & RIDEV_INPUTSINK, static_cast<DWORD>(RIDEV_INPUTSINK));
+
+    unregister();
+    ASSERT_EQ(win32RawInput8.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
+    ASSERT_FALSE(enumerate().empty());
+    release();
+    EXPECT_FALSE(registered(now)) << "none before the library, none after it";
+    DestroyWindow(app);
+}
+
+// Another window of the process that registers the mice while they are held keeps them: the
+// shell says so once and takes them back neither at its timer nor at a change of the hold, nor
+// removes that window's registration at its end.
+TEST_F(RawInputHub, ATakeOverIsSaidOnceAndLeftAlone) {
+    const std::vector<DeviceInstance> found = enumerate();
+    ASSERT_GE(found.size(), 2u);
+    ASSERT_TRUE(activate(frame));
+    InputDevice* mouse = open(found[1].guidInstance);
+    ASSERT_NE(mouse, nullptr);
+    const HWND app = makeWindow(WS_OVERLAPPEDWINDOW, nullptr);
+    ASSERT_NE(app, nullptr);
+    ::testing::internal::CaptureStdout();
+    RAWINPUTDEVICE theirs = {1, 2, 0, app};
+    ASSERT_TRUE(RegisterRawInputDevices(&theirs, 1, sizeof theirs));
+    pumpFor(1300);  // the shell's timer looks at the registration once a second
+    ASSERT_EQ(win32RawInput8.unacquire(mouse), di::kOk);
+    ASSERT_EQ(win32RawInput8.acquire(mouse), di::kOk);
+    pumpFor(300);
+    RAWINPUTDEVICE now = {};
+    ASSERT_TRUE(registered(now));
+    EXPECT_EQ(now.hwndTarget, app);
+    release();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Another window of the process took the raw input of the mice: they report nothing "
+              "until it lets go\n");
+    ASSERT_TRUE(registered(now));
+    EXPECT_EQ(now.hwndTarget, app);
+    DestroyWindow(app);
+}
+
+// The cursor is shared: a confinement lifted by something else while the mice are held is
+// taken again.
+TEST_F(RawInputHub, AConfinementLiftedBySomeoneElseIsTakenAgain) {
+    if (sizeof(void*) == 4 && GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) {
+        GTEST_SKIP() << "under Wine, a 32-bit process's confinement made from a thread other than "
+                        "the window's does not take effect";
+    }
+    const std::vector<DeviceInstance> found = enumerate();
+    ASSERT_GE(found.size(), 2u);
+    ASSERT_TRUE(activate(frame));
+    ASSERT_NE(open(found[1].guidInstance), nullptr);
+    RECT client = {};
+    GetClientRect(frame, &client);
+    MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT clip = {};
+    const auto confined = [&] { return GetClipCursor(&clip) && EqualRect(&clip, &client); };
+    ASSERT_TRUE(pumpUntil(confined)) << "not confined to begin with";
+    ClipCursor(nullptr);
+    EXPECT_TRUE(pumpUntil(confined)) << "the clip is " << clip.left << "," << clip.top << " "
+                                     << clip.right << "," << clip.bottom;
+}
+
+// A report that was queued before its device's removal and is read after it reaches no mouse:
+// the device stays gone, and the system mouse holds no button of it.
+TEST_F(RawInputHub, ARemovedDeviceStaysRemoved) {
+    const std::vector<DeviceInstance> found = enumerate();
+    ASSERT_GE(found.size(), 2u);
+    ASSERT_TRUE(activate(frame));
+    InputDevice* system = open(found[0].guidInstance);
+    InputDevice* mouse = open(found[1].guidInstance);
+    ASSERT_TRUE(system && mouse);
+    Win32RawInputShell probe;
+    const std::vector<hub::SourceInfo> mice = probe.attachedMice();
+    ASSERT_FALSE(mice.empty());
+    const HWND reader = shellWindow();
+    ASSERT_NE(reader, nullptr);
+    for (const hub::SourceInfo& m : mice) {
+        PostMessageW(reader, WM_INPUT_DEVICE_CHANGE, GIDC_REMOVAL, static_cast<LPARAM>(m.id));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return read(mouse) == "failed"; })) << "not removed";
+    read(system);
+    SendInput(1, &leftDown, sizeof leftDown);
+    pumpFor(400);
+    EXPECT_EQ(read(system), "0 0 b0") << "a button of a removed device is down";
+    EXPECT_EQ(win32RawInput8.acquire(mouse), di::kUnplugged);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class EvdevTest {
             return;
         }
         Path root = Files.createTempDirectory("tarnix-evdev");
-        Process xvfb = new ProcessBuilder("Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24")
+        Process xvfb = new ProcessBuilder("Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24")
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         try {
             String number = new BufferedReader(new InputStreamReader(xvfb.getInputStream(), StandardCharsets.UTF_8))
@@ -71,7 +71,8 @@ class EvdevTest {
             // says its "hwnd is" line at DEBUG).
             assertEquals(List.of("WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)",
                     "WARNING Could not hold the mouse /dev/input/event4 for the window (Inappropriate ioctl for device)"),
-                    r.logged().stream().filter(l -> !l.startsWith("DEBUG hwnd is ")).toList(), r.toString());
+                    // Each mouse is held on its own, in whichever order the reader comes to them.
+                    r.logged().stream().filter(l -> !l.startsWith("DEBUG hwnd is ")).sorted().toList(), r.toString());
         } finally {
             xvfb.destroy();
             xvfb.waitFor();
