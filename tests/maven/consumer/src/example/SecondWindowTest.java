@@ -68,7 +68,18 @@ class SecondWindowTest {
             BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
             mice.addMultiMouseListener(events::add);
             long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
-            while (mice.getMouseCount() < 1 && System.nanoTime() < end) Thread.sleep(10);
+            long ask = System.nanoTime() + TimeUnit.SECONDS.toNanos(1);
+            while (mice.getMouseCount() < 1 && System.nanoTime() < end) {
+                // Without a window manager the first request for the focus can go unanswered.
+                if (System.nanoTime() > ask && !frame.isFocused()) {
+                    EventQueue.invokeLater(() -> {
+                        frame.toFront();
+                        frame.requestFocus();
+                    });
+                    ask = System.nanoTime() + TimeUnit.SECONDS.toNanos(1);
+                }
+                Thread.sleep(10);
+            }
             // Mice plugged in before are enumerated first; this class's is the last one.
             int index = mice.getMouseCount() - 1;
             assertTrue(index >= 0, "no mouse set up");

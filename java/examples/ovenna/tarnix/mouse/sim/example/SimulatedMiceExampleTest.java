@@ -64,7 +64,7 @@ class SimulatedMiceExampleTest {
                 @Override
                 public void mouseRemoved(int count) {}
             });
-            awaitMouseCount(mice, 2);
+            awaitMouseCount(frame, mice, 2);
 
             // Positions start at (0, 0).
             SimulatedMice.move(first, 5, 3, 0);
@@ -117,10 +117,22 @@ class SimulatedMiceExampleTest {
         return e;
     }
 
-    // The source reads the mice once its window has the focus.
-    private static void awaitMouseCount(TarnixMultiMouseEventSource mice, int count) throws InterruptedException {
+    // The source reads the mice once its window has the focus. An X server without a window
+    // manager (Xvfb, say) can let a request for the focus go unanswered while the window is still
+    // being mapped: the window then asks again.
+    private static void awaitMouseCount(Frame frame, TarnixMultiMouseEventSource mice, int count) throws InterruptedException {
         long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
-        while (mice.getMouseCount() != count && System.nanoTime() < end) Thread.sleep(10);
+        long ask = System.nanoTime() + TimeUnit.SECONDS.toNanos(1);
+        while (mice.getMouseCount() != count && System.nanoTime() < end) {
+            if (System.nanoTime() > ask && !frame.isFocused()) {
+                EventQueue.invokeLater(() -> {
+                    frame.toFront();
+                    frame.requestFocus();
+                });
+                ask = System.nanoTime() + TimeUnit.SECONDS.toNanos(1);
+            }
+            Thread.sleep(10);
+        }
         assertEquals(count, mice.getMouseCount(), "mice the source reads");
     }
 
