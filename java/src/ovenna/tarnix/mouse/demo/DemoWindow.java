@@ -91,6 +91,14 @@ final class DemoWindow {
         });
     }
 
+    // On the event dispatch thread: an X server without a window manager can leave a window's
+    // first request for the focus unanswered while it is being mapped.
+    void askForFocus() {
+        if (frame.isFocused()) return;
+        frame.toFront();
+        frame.requestFocus();
+    }
+
     // The input system's first mouse is the system's own, all mice combined: with no other, the
     // window says where the mice went and how to see some.
     private static List<String> noMouseHint() {

@@ -134,9 +134,14 @@ final class SimulationScript {
     // The source sets the mice up once its window has the focus.
     private void awaitSetUp(int count) throws InterruptedException {
         long deadline = System.nanoTime() + IDLE_TIMEOUT_MS * 1_000_000L;
+        long ask = System.nanoTime() + 1_000_000_000L;
         while (source.getMouseCount() < count) {
             if (System.nanoTime() - deadline > 0) {
                 throw new IllegalStateException("the window never had the focus, so no mouse was set up");
+            }
+            if (System.nanoTime() - ask > 0) {
+                java.awt.EventQueue.invokeLater(window::askForFocus);
+                ask = System.nanoTime() + 1_000_000_000L;
             }
             Thread.sleep(10);
         }
