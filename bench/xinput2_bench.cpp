@@ -13,11 +13,8 @@
 // sink's call against the bare reader's arrival. Medians of several runs with min and max.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -44,14 +41,13 @@
 #include "input/lifetime.h"
 #include "platform/posix/posix_events.h"
 #include "platform/x11/x11_xinput2.h"
+#include "tests/cpp/private_xvfb.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the C++ headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -108,45 +104,6 @@ ThreadCost costOf(const std::vector<pid_t>& tids) {
     }
     return c;
 }
-
-// Xvfb with -noreset, so that the devices added stay; on a display number it picks.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                              "-screen", "0", "640x480x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateXServer() {
-        if (pid_ == 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // The driver: devices added, a window focused, XTest motion and buttons sent, all from the main
 // thread over an Xlib connection of its own.
@@ -536,7 +493,7 @@ void latency(Driver& x, Library& lib, const Floor& bare, int pings, size_t devic
 }
 
 int benchDevices(size_t devices, const std::vector<int>& rates, int runs, double seconds, int pings) {
-    PrivateXServer server;
+    tarnix::testing::PrivateXServer server(640, 480);
     if (server.display().empty()) {
         row("Xvfb", "failed", "cannot start Xvfb");
         return 1;

@@ -76,10 +76,8 @@ public:
         watched_ = frameOf(window);
         if (watched_ == XCB_WINDOW_NONE) return false;
         // Selected before the focus is asked for: a focus that went in between would never be
-        // told of. Our own selection on the window; the toolkit's is its own.
-        const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
-        std::free(xcb_request_check(
-            events_, xcb_change_window_attributes_checked(events_, watched_, XCB_CW_EVENT_MASK, &focusChange)));
+        // told of.
+        x11::selectFocusChange(events_, watched_);
         // What the wait for that answer queued came before the look at the focus below, which
         // covers it; it would not make the socket readable again. Nothing more is read off the
         // socket here: an event that comes after the look must wake the shell.
@@ -107,8 +105,7 @@ public:
 
 private:
     xcb_window_t frameOf(WindowHandle window) {
-        if (window == 0 || window > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
-        return x11::frameOf(queries_, wmState_, static_cast<xcb_window_t>(window));
+        return x11::frameOfHandle(queries_, wmState_, window);
     }
 
     xcb_connection_t* queries_ = nullptr;

@@ -54,6 +54,17 @@ xcb_window_t frameOf(xcb_connection_t* c, xcb_atom_t wmState, xcb_window_t windo
     return XCB_WINDOW_NONE;
 }
 
+xcb_window_t frameOfHandle(xcb_connection_t* c, xcb_atom_t wmState, uint64_t handle) {
+    if (handle == 0 || handle > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
+    return frameOf(c, wmState, static_cast<xcb_window_t>(handle));
+}
+
+void selectFocusChange(xcb_connection_t* c, xcb_window_t window) {
+    // Our own selection on the window; the toolkit's is its own.
+    const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
+    std::free(xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &focusChange)));
+}
+
 bool hasInputFocus(xcb_connection_t* c, xcb_window_t window) {
     Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+
 namespace tarnix::x11 {
 
 // WM_STATE, which a window manager puts on the clients it manages, made when no window manager
@@ -16,6 +18,14 @@ xcb_atom_t wmStateAtom(xcb_connection_t* connection);
 // components where a Win32 frame draws into its own window. XCB_WINDOW_NONE for any other
 // window, a child as DirectInput refuses one, and for a window that does not exist.
 xcb_window_t frameOf(xcb_connection_t* connection, xcb_atom_t wmState, xcb_window_t window);
+
+// frameOf for a window handle as a program gives it; XCB_WINDOW_NONE also for a handle that no X
+// window id can be.
+xcb_window_t frameOfHandle(xcb_connection_t* connection, xcb_atom_t wmState, uint64_t handle);
+
+// Selects the window's focus changes on the connection and waits until the server has taken the
+// selection: a focus change that came before it would never be told of.
+void selectFocusChange(xcb_connection_t* connection, xcb_window_t window);
 
 // Whether the input focus is on the window or on a window inside it. Focus that follows the
 // pointer (PointerRoot) or is nowhere (None) belongs to no window.

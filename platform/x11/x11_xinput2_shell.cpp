@@ -191,8 +191,7 @@ public:
 
 private:
     xcb_window_t frameOf(WindowHandle window) {
-        if (window == 0 || window > 0xFFFFFFFFu) return XCB_WINDOW_NONE;
-        return x11::frameOf(queries_, wmState_, static_cast<xcb_window_t>(window));
+        return x11::frameOfHandle(queries_, wmState_, window);
     }
 
     static void signal(int fd) {
@@ -489,10 +488,7 @@ private:
     // Selects the window's focus changes and answers whether it has the focus now: a focus that
     // went before the selection took effect would never be told of.
     bool watchFocus(xcb_window_t window) {
-        // Our own selection on the window; the toolkit's is its own.
-        const uint32_t focusChange = XCB_EVENT_MASK_FOCUS_CHANGE;
-        std::free(xcb_request_check(
-            events_, xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &focusChange)));
+        x11::selectFocusChange(events_, window);
         return x11::hasInputFocus(queries_, window);
     }
 

@@ -1,10 +1,6 @@
 // The evdev input system's window side on a real X server (an Xvfb of the test's own), over the
 // stand-in root and kernel of evdev_fixture.h: the grab follows the bound window's X focus.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,56 +13,15 @@
 #include "input/rescan.h"
 #include "platform/evdev/evdev.h"
 #include "platform/posix/posix_events.h"
+#include "private_xvfb.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the C++ headers.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace tarnix::testing {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
-
-// -noreset: a server that resets as its last client leaves refuses the next test's connection
-// meanwhile.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ == 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 template <typename Condition>
 bool eventually(Condition c) {
@@ -81,7 +36,7 @@ bool eventually(Condition c) {
 class EvdevXFocus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new Xvfb;
+        server_ = new PrivateXServer(640, 480);
         if (!server_->display().empty()) setenv("DISPLAY", server_->display().c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -114,13 +69,13 @@ protected:
         XSync(d_, False);
     }
 
-    static Xvfb* server_;
+    static PrivateXServer* server_;
     Display* d_ = nullptr;
     FakeRoot root;
     const Platform platform{&evdevDirectInput8(), &posixServices};
 };
 
-Xvfb* EvdevXFocus::server_ = nullptr;
+PrivateXServer* EvdevXFocus::server_ = nullptr;
 
 TEST_F(EvdevXFocus, TheGrabFollowsTheWindowsXFocus) {
     const Window w = window();

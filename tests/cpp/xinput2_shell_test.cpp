@@ -2,10 +2,6 @@
 // master pointers added and their XTEST slaves driven through Xlib, read by the shell's thread
 // while the pump waits, so that the sanitizers see every thread of the real input system.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -27,6 +23,7 @@
 #include "model_fixture.h"
 #include "platform/posix/posix_events.h"
 #include "platform/x11/x11_xinput2.h"
+#include "private_xvfb.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the C++ headers.
 #include <X11/Xlib.h>
@@ -34,53 +31,10 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-extern char** environ;
-
 namespace tarnix::testing {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(60);
-
-// Xvfb on a display it picks, started with -noreset so that added devices stay; DISPLAY names it
-// for every connection the test and the shell make.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                              "-screen", "0", "640x480x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned =
-            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateXServer() {
-        if (pid_ == 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // The test's own Xlib connection: devices added and driven, a window, the focus, a look at grabs.
 class Devices {
@@ -212,7 +166,7 @@ using Events = std::vector<MouseEvent>;
 class XInput2Shell : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new PrivateXServer;
+        server_ = new PrivateXServer(640, 480);
         // Before any thread: every connection the shell makes reads it.
         if (!server_->display().empty()) setenv("DISPLAY", server_->display().c_str(), 1);
     }
