@@ -466,9 +466,14 @@ TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
     holding.awaitHeld();
     const long wakes = wakesOf(shellThreads);
     for (int i = 0; i < 100; ++i) x.move(eta, 0, 1);
-    // Long enough for the shell's thread to see that the pump does not come.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(wakesOf(shellThreads), wakes) << "nobody took the input in while the pump was held";
+    // The shell's thread sees that the pump does not come and takes the input in itself; waited
+    // for, not timed, so that a loaded machine's late delivery is no failure.
+    bool tookOver = false;
+    for (int i = 0; i < 5000 && !tookOver; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        tookOver = wakesOf(shellThreads) > wakes;
+    }
+    EXPECT_TRUE(tookOver) << "nobody took the input in while the pump was held";
     holding.release();
     EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 1, 0, 0, 0, mouse}}));
     int y = 0;
