@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -324,12 +325,20 @@ bool Scenario::wakePumpWithPointerMotion() {
 }
 
 void Scenario::checkReleasedOnce(const Observed& before, const char* by) {
-    // Waking the pump, or the pump that would be there: the one event set is the wake event.
+    // Waking the pump, or the pump that would be there: the one event of the library's own that
+    // is set is the wake event. A mouse's own event may still be set meanwhile by input that
+    // comes in before its device is released, as DirectInput's would be.
     const Observed o = observed();
-    const size_t sets = o.eventsSet.size() - before.eventsSet.size();
+    std::vector<HANDLE> own;
+    for (size_t i = before.eventsSet.size(); i < o.eventsSet.size(); ++i) {
+        const HANDLE h = o.eventsSet[i];
+        const auto& mice = o.autoResetEventsCreated;
+        if (std::find(mice.begin(), mice.end(), h) == mice.end()) own.push_back(h);
+    }
+    const size_t sets = own.size();
     check(sets == 1, "%s set %u events, not the wake event once", by, static_cast<unsigned>(sets));
     if (sets >= 1) {
-        const HANDLE woken = o.eventsSet[before.eventsSet.size()];
+        const HANDLE woken = own.front();
         check(wakeEvent == nullptr || woken == wakeEvent,
               "%s set an event other than the one the pump waits on besides slot 0's", by);
         wakeEvent = woken;
