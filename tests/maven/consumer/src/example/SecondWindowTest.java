@@ -97,8 +97,10 @@ class SecondWindowTest {
             end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
             while (mice.getMouseCount() < index + 2 && System.nanoTime() < end) Thread.sleep(10);
             assertEquals(index + 2, mice.getMouseCount());
-            assertTrue(records.stream().anyMatch(r -> r.getLevel() == Level.FINE && r.getMessage().matches("hwnd is \\d+")),
-                    "no setup line on the logger: " + records.size() + " records");
+            // The library hands its lines on from the pump, once the announcements are out.
+            end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
+            while (!hasSetupLine(records) && System.nanoTime() < end) Thread.sleep(10);
+            assertTrue(hasSetupLine(records), "no setup line on the logger: " + records.size() + " records");
         } finally {
             LIBRARY_LOG.removeHandler(capture);
             onEdt(() -> {
@@ -109,6 +111,10 @@ class SecondWindowTest {
                 if (mouse >= 0) SimulatedMice.unplug(mouse);
             }
         }
+    }
+
+    private static boolean hasSetupLine(List<LogRecord> records) {
+        return records.stream().anyMatch(r -> r.getLevel() == Level.FINE && r.getMessage().matches("hwnd is \\d+"));
     }
 
     private interface EdtTask<T> {
