@@ -49,6 +49,8 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/cpp/x_master_pointer.h"
+
 namespace {
 
 using namespace tarnix;
@@ -117,20 +119,7 @@ public:
     bool open() const { return d_ != nullptr; }
 
     bool addMaster(const std::string& name) {
-        XIAddMasterInfo add{};
-        add.type = XIAddMaster;
-        add.name = const_cast<char*>(name.c_str());
-        add.send_core = True;
-        add.enable = True;
-        XIChangeHierarchy(d_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-        XSync(d_, False);
-        int n = 0;
-        XIDeviceInfo* info = XIQueryDevice(d_, XIAllDevices, &n);
-        int slave = -1;
-        for (int i = 0; i < n; ++i) {
-            if (name + " XTEST pointer" == info[i].name) slave = info[i].deviceid;
-        }
-        XIFreeDeviceInfo(info);
+        const int slave = tarnix::testing::addMasterPointer(d_, name);
         if (slave < 0) return false;
         XDevice* device = XOpenDevice(d_, static_cast<XID>(slave));
         if (device == nullptr) return false;

@@ -31,6 +31,8 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include "x_master_pointer.h"
+
 namespace tarnix::testing {
 namespace {
 
@@ -48,21 +50,7 @@ public:
 
     // A new master pointer; its XTEST slave's id.
     int addMaster(const std::string& name) {
-        XIAddMasterInfo add{};
-        add.type = XIAddMaster;
-        add.name = const_cast<char*>(name.c_str());
-        add.send_core = True;
-        add.enable = True;
-        XIChangeHierarchy(d_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-        XSync(d_, False);
-        int n = 0;
-        XIDeviceInfo* info = XIQueryDevice(d_, XIAllDevices, &n);
-        int slave = -1;
-        for (int i = 0; i < n; ++i) {
-            if (name + " XTEST pointer" == info[i].name) slave = info[i].deviceid;
-        }
-        XIFreeDeviceInfo(info);
-        return slave;
+        return addMasterPointer(d_, name);
     }
 
     // Removes the master pointer NAME; its slaves go with it.
