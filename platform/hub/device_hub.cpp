@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "../../input/diagnostics.h"
 #include "../../model/mouse_model.h"
+#include "sample_ring.h"
 
 namespace tarnix::hub {
 
@@ -96,14 +96,14 @@ struct Hub::Device {
     bool failure = false;
 
     // Samples closed by a button change, oldest first, and the one still collecting.
-    std::deque<Sample> queue;
+    SampleRing<Sample> queue;
     Sample open;
 
     // Whether a read would give a sample that no read gave before.
     bool news() const { return !queue.empty() || open.moved(); }
 
     void clearSamples(uint8_t buttons) {
-        std::deque<Sample>().swap(queue);  // the memory of a long backlog goes with it
+        queue.release();  // the memory of a long backlog goes with it
         open = Sample{};
         open.buttons = buttons;
     }
