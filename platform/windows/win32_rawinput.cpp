@@ -3,6 +3,7 @@
 #include "win32_rawinput.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "../../input/diagnostics.h"
 #include "win32_platform.h"
@@ -57,8 +58,11 @@ bool Win32RawInputShell::start(hub::Hub& hub) {
     }
     ready_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
     stopSignal_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    uncovered_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    takeBackTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
     DWORD id = 0;
-    if (ready_ != nullptr && stopSignal_ != nullptr) {
+    if (ready_ != nullptr && stopSignal_ != nullptr && uncovered_ != nullptr &&
+        takeBackTimer_ != nullptr) {
         thread_ = CreateThread(nullptr, 0, threadMain, this, CREATE_SUSPENDED, &id);
     }
     if (thread_ == nullptr) {
@@ -79,6 +83,8 @@ bool Win32RawInputShell::start(hub::Hub& hub) {
 }
 
 void Win32RawInputShell::stop() {
+    // A pump reads no more for this shell: after this, none is inside a call of its own.
+    clearPumpReader(*this);
     if (thread_ != nullptr) {
         if (GetCurrentThreadId() == threadId_.load(std::memory_order_relaxed)) {
             stopping_ = true;
@@ -90,9 +96,10 @@ void Win32RawInputShell::stop() {
         CloseHandle(thread_);
         thread_ = nullptr;
     }
-    if (ready_ != nullptr) CloseHandle(ready_);
-    if (stopSignal_ != nullptr) CloseHandle(stopSignal_);
-    ready_ = stopSignal_ = nullptr;
+    for (HANDLE* h : {&ready_, &stopSignal_, &uncovered_, &takeBackTimer_}) {
+        if (*h != nullptr) CloseHandle(*h);
+        *h = nullptr;
+    }
     std::lock_guard<std::mutex> lock(holdMutex_);
     stopped_ = true;
     holdCursor(nullptr);
@@ -128,6 +135,8 @@ bool Win32RawInputShell::open() {
     hadRegistration_ = registration(savedRegistration_);
     if (!registerMice(false)) return false;
     runningShell.store(this, std::memory_order_release);
+    // A pump that waits from now on reads the mice itself.
+    setPumpReader(*this);
     // Out of context: the callback comes on this thread, inside its message loop.
     foregroundHook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
                                       foregroundChanged, 0, 0, WINEVENT_OUTOFCONTEXT);
@@ -135,13 +144,27 @@ bool Win32RawInputShell::open() {
 }
 
 void Win32RawInputShell::run() {
+    const HANDLE handles[] = {stopSignal_, takeBackTimer_};
     for (;;) {
-        const DWORD r = MsgWaitForMultipleObjectsEx(1, &stopSignal_, INFINITE, QS_ALLINPUT,
+        // Holding as much as it may for a pump that is still away, the shell leaves the rest of
+        // the stream in its queue.
+        const bool full = holdsTooMuch();
+        const DWORD r = MsgWaitForMultipleObjectsEx(2, handles, INFINITE,
+                                                    full ? QS_ALLINPUT & ~QS_RAWINPUT : QS_ALLINPUT,
                                                     MWMO_INPUTAVAILABLE);
-        if (r != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait itself failed
-        readBuffered();
+        if (r == WAIT_OBJECT_0 + 1) {
+            takeBackDue();
+            continue;
+        }
+        if (r != WAIT_OBJECT_0 + 2) return;  // stopped, or the wait itself failed
+        if (!full) readBuffered();
         MSG msg;
-        for (int n = 0; n < kMessagesPerWake && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        for (int n = 0; n < kMessagesPerWake; ++n) {
+            // Without WM_INPUT while full: each would be read, and held, on its way.
+            const bool got = full ? PeekMessageW(&msg, nullptr, 0, WM_INPUT - 1, PM_REMOVE) ||
+                                        PeekMessageW(&msg, nullptr, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE)
+                                  : PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+            if (!got) break;
             DispatchMessageW(&msg);
         }
         if (stopping_) return;
@@ -149,6 +172,7 @@ void Win32RawInputShell::run() {
 }
 
 void Win32RawInputShell::close() {
+    clearPumpReader(*this);
     runningShell.store(nullptr, std::memory_order_release);
     if (foregroundHook_ != nullptr) UnhookWinEvent(foregroundHook_);
     foregroundHook_ = nullptr;
@@ -162,7 +186,7 @@ void Win32RawInputShell::close() {
 bool Win32RawInputShell::registerMice(bool noLegacy) {
     // Usage page 1 (generic desktop), usage 2 (mouse): every mouse, also while another
     // process has the foreground, and told of mice coming and going.
-    RAWINPUTDEVICE mice = {1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, window_.load()};
+    RAWINPUTDEVICE mice = {1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, target()};
     if (noLegacy) mice.dwFlags |= RIDEV_NOLEGACY;
     return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
 }
@@ -197,7 +221,7 @@ bool Win32RawInputShell::ownsRegistration() {
         takenOver_ = false;
         return registerMice(heldWindow_.load() != nullptr);
     }
-    if (now.hwndTarget == window_.load()) return true;
+    if (ours(now.hwndTarget)) return true;
     takenOver_ = true;
     if (!takeOverSaid_) {
         takeOverSaid_ = true;
@@ -209,7 +233,7 @@ bool Win32RawInputShell::ownsRegistration() {
 void Win32RawInputShell::giveRegistrationBack() {
     RAWINPUTDEVICE now = {};
     // A registration that another window has made since is that window's to keep.
-    if (!registration(now) || now.hwndTarget != window_.load()) return;
+    if (!registration(now) || !ours(now.hwndTarget)) return;
     if (hadRegistration_ &&
         RegisterRawInputDevices(&savedRegistration_, 1, sizeof savedRegistration_)) {
         return;
@@ -219,19 +243,22 @@ void Win32RawInputShell::giveRegistrationBack() {
     RegisterRawInputDevices(&remove, 1, sizeof remove);
 }
 
-void Win32RawInputShell::readBuffered() {
+void Win32RawInputShell::readBuffered() { readQueue(buffer_, wow64_, false); }
+
+void Win32RawInputShell::readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump) {
     for (int read = 0; read < kReadsPerWake; ++read) {
-        UINT size = static_cast<UINT>(buffer_.size() * sizeof buffer_[0]);
-        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer_.data()), &size,
+        UINT size = static_cast<UINT>(buffer.size() * sizeof buffer[0]);
+        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer.data()), &size,
                                              sizeof(RAWINPUTHEADER));
         // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
         if (count == 0 || count == static_cast<UINT>(-1)) return;
-        wow64_ = deliver(reinterpret_cast<const BYTE*>(buffer_.data()),
-                         buffer_.size() * sizeof buffer_[0], count, wow64_);
+        layout64 = deliver(reinterpret_cast<const BYTE*>(buffer.data()),
+                           buffer.size() * sizeof buffer[0], count, layout64, onPump);
+        if (!onPump && holdsTooMuch()) return;
     }
 }
 
-void Win32RawInputShell::readOne(HRAWINPUT input) {
+void Win32RawInputShell::readOne(HRAWINPUT input, bool onPump) {
     alignas(8) BYTE record[sizeof(RAWINPUT)];
     UINT size = sizeof record;
     // GetRawInputData gives the process's own layout, also on 64-bit Windows.
@@ -239,19 +266,25 @@ void Win32RawInputShell::readOne(HRAWINPUT input) {
         static_cast<UINT>(-1)) {
         return;
     }
-    deliver(record, size, 1, false);
+    deliver(record, size, 1, false, onPump);
 }
 
-bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64) {
+bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64,
+                                 bool onPump) {
     // RIM_INPUT comes whenever any window of the process is in front, not only the bound one:
     // the foreground is looked at first, so that reports made after the bound window lost it
     // reach no device. They still go to the hub, which keeps every mouse's buttons whether read
     // or not: a release made elsewhere must not leave the button down for the next acquisition.
     checkForeground();
     RecordReader reader(records, size, count, layout64);
-    hub::Hub::Batch batch(*hub_);
+    // The shell's thread holds back what it reads after a take-back; the pump's never waits for
+    // room in a batch, as it makes the room with its own reads.
+    const bool holding = !onPump && reader_.load(std::memory_order_acquire) == kReturning;
+    std::optional<hub::Hub::Batch> batch;
+    if (!holding) batch.emplace(*hub_, !onPump);
     MouseRecord record;
     hub::Report report;
+    std::unique_lock<std::mutex> lock(removedMutex_);
     while (reader.next(record)) {
         // Queued before the device went, read after: it is not brought back.
         if (std::find(removed_.begin(), removed_.end(), record.device) != removed_.end()) continue;
@@ -259,26 +292,47 @@ bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, b
         // Input without a device (SendInput's, and a precision touchpad's, whose motion Windows
         // makes itself) reaches the system mouse only, which the hub sees to: no mouse of its
         // own, that would shift the others' indices.
-        if (record.device == nullptr && !deviceLessSaid_) {
-            deviceLessSaid_ = true;
+        if (record.device == nullptr && !deviceLessSaid_.exchange(true, std::memory_order_relaxed)) {
             diag("Mouse input without a device (injected, or a precision touchpad) reaches no mouse\n");
         }
-        batch.report(reinterpret_cast<uintptr_t>(record.device), report);
+        const hub::SourceId source = reinterpret_cast<uintptr_t>(record.device);
+        if (holding) {
+            holdBack({source, report, false});
+        } else {
+            batch->report(source, report);
+        }
     }
     return reader.layout64();
 }
 
-void Win32RawInputShell::removed(HANDLE device) {
-    if (std::find(removed_.begin(), removed_.end(), device) == removed_.end()) {
-        removed_.push_back(device);
+void Win32RawInputShell::removed(HANDLE device, bool onPump) {
+    {
+        std::lock_guard<std::mutex> lock(removedMutex_);
+        if (std::find(removed_.begin(), removed_.end(), device) == removed_.end()) {
+            removed_.push_back(device);
+        }
+    }
+    const hub::SourceId source = reinterpret_cast<uintptr_t>(device);
+    // After the reports held back, as it came after them.
+    if (!onPump && reader_.load(std::memory_order_acquire) == kReturning) {
+        holdBack({source, hub::Report{}, true});
+        return;
     }
     hub::Hub::Batch batch(*hub_);
-    batch.removed(reinterpret_cast<uintptr_t>(device));
+    batch.removed(source);
 }
 
 void Win32RawInputShell::arrived(HANDLE device) {
     // A handle that Raw Input gives again is a device of its own.
+    std::lock_guard<std::mutex> lock(removedMutex_);
     removed_.erase(std::remove(removed_.begin(), removed_.end(), device), removed_.end());
+}
+
+void Win32RawInputShell::deviceChange(WPARAM change, HANDLE device, bool onPump) {
+    if (change == GIDC_REMOVAL) removed(device, onPump);
+    if (change == GIDC_ARRIVAL) arrived(device);
+    // Arrival or removal: the library counts the mice again now, not in five seconds.
+    if (hub_ != nullptr) hub_->devicesChanged();
 }
 
 void Win32RawInputShell::checkForeground() {
@@ -296,16 +350,23 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
     if (shell != nullptr) {
         switch (message) {
             case WM_INPUT:
-                shell->readOne(reinterpret_cast<HRAWINPUT>(lp));
+                shell->readOne(reinterpret_cast<HRAWINPUT>(lp), false);
                 break;  // DefWindowProc cleans up after it
             case WM_INPUT_DEVICE_CHANGE:
-                if (wp == GIDC_REMOVAL) shell->removed(reinterpret_cast<HANDLE>(lp));
-                if (wp == GIDC_ARRIVAL) shell->arrived(reinterpret_cast<HANDLE>(lp));
-                // Arrival or removal: the library counts the mice again now, not in five seconds.
-                if (shell->hub_ != nullptr) shell->hub_->devicesChanged();
+                shell->deviceChange(wp, reinterpret_cast<HANDLE>(lp), false);
                 return 0;
             case kRegisterAgain:
                 shell->heldChanged();
+                return 0;
+            case kCover:
+                shell->coverByPump();
+                return 0;
+            case kUncover:
+                shell->takeBack();
+                ReleaseSemaphore(shell->uncovered_, 1, nullptr);
+                return 0;
+            case kFlush:
+                shell->flushHeldBack();
                 return 0;
             case WM_TIMER:
                 if (wp == kForegroundTimer) {

@@ -12,10 +12,17 @@
 #include <vector>
 
 #include "../hub/device_hub.h"
+#include "win32_platform.h"
 
 namespace tarnix {
 
-class Win32RawInputShell final : public hub::Shell {
+// While a pump runs, the mice's raw input goes to a window of the pump's own thread, which reads
+// it in its wait and hands it to the hub: one thread wakes per batch, not two. A pump kept away
+// from its wait (a listener slower than the stream) would leave the stream in its thread's
+// queue, which only that thread can read: after kTakeBackMs the shell's thread takes the
+// reading back, and holds what it reads until the pump has taken in what its queue still had,
+// so that every mouse's reports reach the hub in the order they came.
+class Win32RawInputShell final : public hub::Shell, private PumpReader {
 public:
     Win32RawInputShell() = default;
     ~Win32RawInputShell() override;
@@ -33,6 +40,49 @@ private:
     // Asks the shell's thread to register again, with legacy messages or without: the
     // registration names its window, so it is made there.
     static constexpr UINT kRegisterAgain = WM_APP + 1;
+    // From the pump's thread to the shell's: a pump waits and can read (kCover), a pump stops
+    // (kUncover), the pump has taken in what its queue held after a take-back (kFlush).
+    static constexpr UINT kCover = WM_APP + 2;
+    static constexpr UINT kUncover = WM_APP + 3;
+    static constexpr UINT kFlush = WM_APP + 4;
+    // From the shell's thread to the pump's window: look at who reads now.
+    static constexpr UINT kLook = WM_APP + 5;
+    // How long a pump may stay away from its wait, while it reads, before the shell's thread
+    // takes the reading back.
+    static constexpr LONGLONG kTakeBackMs = 20;
+    // What the shell holds while the pump's queue is still to be taken in, at most: beyond it the
+    // shell reads no more, and the input system keeps the rest.
+    static constexpr size_t kMaxHeld = 65536;
+
+    // Who reads the mice's raw input: the shell's thread, a pump on its own thread, or the shell
+    // again after a take-back while the pump's queue may still hold older reports.
+    enum Reader : int { kShellReads, kPumpReads, kReturning };
+
+    // A report, or a device gone, held back during a take-back.
+    struct HeldBack {
+        hub::SourceId source;
+        hub::Report report;
+        bool removal;
+    };
+
+    // The pump's side, on its thread.
+    void pumpStarted() override;
+    void pumpStopped() override;
+    bool drain() override;
+    bool takeIn() override;
+    void sleeping(bool asleep) override;
+    void pumpMessage(const MSG& msg);
+
+    // The shell's side of the change of readers, on its thread.
+    void coverByPump();
+    void takeBack();
+    void takeBackDue();
+    void flushHeldBack();
+    void holdBack(const HeldBack& held);
+    bool holdsTooMuch() const { return heldBack_.size() >= kMaxHeld; }
+    // The window that the registration names while this shell has it.
+    HWND target() const;
+    bool ours(HWND window) const;
     // While the cursor is held, the foreground is also compared at this interval: Wine 8
     // delivers no WinEvents, so the foreground hook alone would notice nothing there.
     static constexpr UINT_PTR kForegroundTimer = 1;
@@ -61,10 +111,13 @@ private:
     void arrived(HANDLE device);
     void heldChanged();
     void readBuffered();
-    void readOne(HRAWINPUT input);
+    // What the calling thread's queue holds, read into buffer in the layout given and kept.
+    void readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump);
+    void readOne(HRAWINPUT input, bool onPump);
     // Returns the layout that the records showed.
-    bool deliver(const BYTE* records, size_t size, UINT count, bool layout64);
-    void removed(HANDLE device);
+    bool deliver(const BYTE* records, size_t size, UINT count, bool layout64, bool onPump);
+    void removed(HANDLE device, bool onPump);
+    void deviceChange(WPARAM change, HANDLE device, bool onPump);
     void checkForeground();
 
     // The cursor held for the window, or given back (window nullptr); with holdMutex_.
@@ -89,10 +142,31 @@ private:
     unsigned ticks_ = 0;      // the shell's thread only
     bool takenOver_ = false;  // another window holds the registration
     bool takeOverSaid_ = false;
-    bool deviceLessSaid_ = false;
+    std::atomic<bool> deviceLessSaid_{false};
     // Devices that Raw Input said are gone: what is still queued of them reaches no mouse.
+    std::mutex removedMutex_;
     std::vector<HANDLE> removed_;
     std::vector<uint64_t> buffer_;  // for GetRawInputBuffer, which wants it 8-byte aligned
+
+    // The reading, shared with a pump.
+    std::atomic<int> reader_{kShellReads};
+    std::mutex readerMutex_;     // the changes of reader and what decides them
+    bool targetIsPump_ = false;  // with readerMutex_: the registration names the pump's window
+    bool pumpStopping_ = false;  // with readerMutex_
+    std::atomic<HWND> pumpWindow_{nullptr};
+    std::vector<uint64_t> pumpBuffer_;  // the pump's thread only
+    bool pumpLayout64_ = false;         // the pump's thread only
+    std::atomic<bool> pumpDrained_{false};  // since the take-back, the pump's queue is taken in
+    // Whether the pump sleeps in its wait, and how often it has gone to sleep: what the take-back
+    // timer looks at. The timer is set by the pump as it wakes, when it is not set already, and
+    // set again by the shell's thread for as long as the pump is awake.
+    std::atomic<bool> pumpAsleep_{false};
+    std::atomic<uint64_t> pumpSleeps_{0};
+    std::atomic<bool> timerSet_{false};
+    std::atomic<uint64_t> sleepsAtTimer_{0};
+    HANDLE takeBackTimer_ = nullptr;
+    HANDLE uncovered_ = nullptr;  // the registration names the shell's window again
+    std::vector<HeldBack> heldBack_;  // the shell's thread only
 
     std::mutex holdMutex_;
     HWND held_ = nullptr;  // the window the cursor is held in, with holdMutex_

@@ -95,7 +95,7 @@ void Win32RawInputShell::heldChanged() {
     const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
     // Registered again for the legacy messages, but never taken back from another window.
     RAWINPUTDEVICE now = {};
-    if (!registration(now) || now.hwndTarget == window_.load()) {
+    if (!registration(now) || ours(now.hwndTarget)) {
         registerMice(held);
     } else {
         ownsRegistration();

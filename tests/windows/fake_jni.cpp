@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,7 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         detailDeclared_ = true;
     }
+    void slowCallbacks(unsigned long ms) override { callbackDelayMs_.store(ms); }
 
     jclass getObjectClass(jobject object);
     jclass findClass(const char* name);
@@ -160,6 +162,7 @@ private:
 
     mutable std::mutex m_;
     std::vector<JavaCall> calls_;
+    std::atomic<unsigned long> callbackDelayMs_{0};
     std::vector<MethodLookup> lookups_;
     std::map<std::string, std::string> properties_;
     std::vector<std::string> propertiesRead_;
@@ -320,8 +323,11 @@ void Jvm::call(jobject object, jmethodID method, const jvalue* args) {
     JavaCall call{c->name, {}, GetCurrentThreadId()};
     for (int i = 0; i < c->argCount; ++i) call.args.push_back(args[i].i);
     if (c->id == &detailId) call.time = args[12].j;
-    std::lock_guard<std::mutex> lock(m_);
-    calls_.push_back(std::move(call));
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.push_back(std::move(call));
+    }
+    if (const unsigned long ms = callbackDelayMs_.load()) Sleep(ms);
 }
 
 jboolean Jvm::callBoolean(jobject object, jmethodID method) {

@@ -57,6 +57,8 @@ public:
     // From now on the source's class also declares generateMouseEventDetail, as the library's own
     // Java API does; at first it declares the contract's callbacks only.
     virtual void declareDetailCallback() = 0;
+    // From now on every callback takes this long before it returns, as a slow listener does.
+    virtual void slowCallbacks(unsigned long ms) = 0;
 
 protected:
     ~FakeJvm() = default;

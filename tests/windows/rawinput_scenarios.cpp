@@ -1,6 +1,7 @@
 // What a JVM does with the library with Raw Input chosen: Wine's mouse, read on its own, is Java
 // mouse 0, so SendInput travels the whole way to generateMouseEvent.
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "scenario.h"
@@ -282,6 +283,79 @@ int rawInputNoLegacyMessages(const Context& context) {
     return s.exitCode();
 }
 
+// The window class of the window that the process's raw input of the mice goes to: the pump's
+// while a pump waits and reads it, the reading thread's otherwise.
+const wchar_t kPumpReads[] = L"TarnixRawInputPump";
+const wchar_t kShellReads[] = L"TarnixRawInput";
+
+std::wstring rawInputTarget() {
+    RAWINPUTDEVICE list[8];
+    UINT count = 8;
+    const UINT got = GetRegisteredRawInputDevices(list, &count, sizeof(RAWINPUTDEVICE));
+    for (UINT i = 0; got != static_cast<UINT>(-1) && i < got; ++i) {
+        if (list[i].usUsagePage != 1 || list[i].usUsage != 2 || list[i].hwndTarget == nullptr) continue;
+        wchar_t name[64] = {};
+        GetClassNameW(list[i].hwndTarget, name, 64);
+        return name;
+    }
+    return L"";
+}
+
+// A listener slower than the stream: while the pump is kept in a callback, the reading thread
+// takes the reading back, and every press and release still comes, in order, also those that
+// waited in the pump's own queue when it did; once the pump is back, it reads again.
+int rawInputSlowListener(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 0, 0)) {
+        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
+                "the pump does not read the mice's raw input while it waits");
+        const size_t mark = s.jni.calls().size();
+        s.jni.slowCallbacks(80);
+        // The motion keeps the pump in its callback; the press goes to the pump's queue before
+        // the reading is taken back, the rest to the reading thread after.
+        send({motion(1, 0)});
+        Sleep(5);
+        send({leftDown});
+        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
+                "the reading is not taken back from a pump kept in a slow callback");
+        constexpr int kClicks = 4;
+        send({leftUp});
+        for (int i = 1; i < kClicks; ++i) {
+            send({motion(1, 0), leftDown});
+            Sleep(3);
+            send({leftUp});
+        }
+        const auto buttonCalls = [&] {
+            std::vector<jint> kinds;
+            const std::vector<JavaCall> calls = s.jni.calls();
+            for (size_t i = mark; i < calls.size(); ++i) {
+                const jint kind = calls[i].args.empty() ? 0 : calls[i].args[0];
+                if (kind == kMousePressed || kind == kMouseReleased) kinds.push_back(kind);
+            }
+            return kinds;
+        };
+        const bool all = pumpUntil([&] { return buttonCalls().size() >= 2 * kClicks; }, 15000);
+        s.jni.slowCallbacks(0);
+        const std::vector<jint> kinds = buttonCalls();
+        s.check(all && kinds.size() == 2 * kClicks, "%u presses and releases, not %d",
+                static_cast<unsigned>(kinds.size()), 2 * kClicks);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            s.check(kinds[i] == (i % 2 == 0 ? kMousePressed : kMouseReleased),
+                    "button event %u is %d: out of order", static_cast<unsigned>(i), static_cast<int>(kinds[i]));
+        }
+        s.pumpQuiet();
+        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
+                "the pump does not read again once it is back in its wait");
+        expectEvents(s, "motion after the slow listener", {motion(2, 1)},
+                     {{kMouseMoved, 0, static_cast<jint>(kClicks + 2), 1, 0, 0}});
+        s.terminateFromAnotherThread();
+        s.check(rawInputTarget() != kPumpReads && rawInputTarget() != kShellReads,
+                "the raw input of the mice still goes to the library after terminate");
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
 // FreeLibrary after terminate: the reading thread has let go of the library, which unloads.
 int rawInputTerminateWhileWaiting(const Context& context) {
     Scenario s(context);
@@ -335,6 +409,7 @@ const ScenarioCase kRawInputScenarios[] = {
     {"RawInputDetailEvents", rawInputDetailEvents, "", kRawInput},
     {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},
     {"RawInputTerminateWhileWaiting", rawInputTerminateWhileWaiting, "", kRawInput},
+    {"RawInputSlowListener", rawInputSlowListener, "", kRawInput},
 };
 const size_t kRawInputScenarioCount = sizeof kRawInputScenarios / sizeof kRawInputScenarios[0];
 
