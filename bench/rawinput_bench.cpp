@@ -28,14 +28,12 @@
 #include "input/event_pump.h"
 #include "input/lifetime.h"
 #include "platform/windows/win32_platform.h"
+#include "platform/windows/win32_rawinput_reports.h"
 
 // After the library's headers: wincon.h names a MOUSE_MOVED of its own.
 #include <windows.h>
 #include <tlhelp32.h>
 #undef MOUSE_MOVED
-
-// What NEXTRAWINPUTBLOCK aligns to; mingw-w64's headers leave it to the program.
-using QWORD = uint64_t;
 
 // Heap allocations, counted per thread: operator new is what the library's C++ allocates with.
 namespace {
@@ -100,6 +98,7 @@ int bareReader(const wchar_t* name) {
     }
     shared->ready.store(1);
     alignas(8) static BYTE buffer[64 * 1024];
+    bool layout64 = bufferHas64BitLayout();
     while (shared->stop.load(std::memory_order_relaxed) == 0) {
         MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_RAWINPUT, MWMO_INPUTAVAILABLE);
         for (;;) {
@@ -107,15 +106,15 @@ int bareReader(const wchar_t* name) {
             const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer), &size, sizeof(RAWINPUTHEADER));
             if (count == 0 || count == static_cast<UINT>(-1)) break;
             shared->reads.fetch_add(1, std::memory_order_relaxed);
-            const RAWINPUT* r = reinterpret_cast<const RAWINPUT*>(buffer);
+            // Walked as the records lie: a 32-bit process on 64-bit Windows gets them in the
+            // 64-bit layout.
+            RecordReader records(buffer, sizeof buffer, count, layout64);
+            MouseRecord record;
             int64_t buttons = 0;
-            for (UINT i = 0; i < count; ++i) {
-                if (r->header.dwType == RIM_TYPEMOUSE &&
-                    (r->data.mouse.usButtonFlags & (RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_LEFT_BUTTON_UP)) != 0) {
-                    ++buttons;
-                }
-                r = NEXTRAWINPUTBLOCK(r);
+            while (records.next(record)) {
+                if ((record.mouse.usButtonFlags & (RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_LEFT_BUTTON_UP)) != 0) ++buttons;
             }
+            layout64 = records.layout64();
             shared->buttons.fetch_add(buttons, std::memory_order_relaxed);
             shared->reports.fetch_add(count, std::memory_order_relaxed);
             const int64_t now = nowNs();

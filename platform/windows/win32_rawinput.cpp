@@ -192,18 +192,24 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
 }
 
 bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
-    // A list with room for a few: one call in the usual case, and no size query to trust.
-    std::vector<RAWINPUTDEVICE> list(8);
+    // A list with room for a few, on the stack: one call in the usual case, no allocation for a
+    // look that the shell takes every second, and no size query to trust.
+    RAWINPUTDEVICE few[8];
+    std::vector<RAWINPUTDEVICE> more;
+    RAWINPUTDEVICE* list = few;
+    UINT room = 8;
     UINT got = static_cast<UINT>(-1);
     for (int attempt = 0; attempt < 4; ++attempt) {
-        UINT count = static_cast<UINT>(list.size());
-        got = GetRegisteredRawInputDevices(list.data(), &count, sizeof(RAWINPUTDEVICE));
+        UINT count = room;
+        got = GetRegisteredRawInputDevices(list, &count, sizeof(RAWINPUTDEVICE));
         if (got != static_cast<UINT>(-1)) break;
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= list.size()) return false;
-        list.resize(count);
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= room) return false;
+        more.resize(count);
+        list = more.data();
+        room = count;
     }
     if (got == static_cast<UINT>(-1)) return false;
-    for (UINT i = 0; i < got && i < list.size(); ++i) {
+    for (UINT i = 0; i < got && i < room; ++i) {
         if (list[i].usUsagePage == 1 && list[i].usUsage == 2) {
             out = list[i];
             return true;
