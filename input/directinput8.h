@@ -91,6 +91,11 @@ struct DirectInput8 {
     // of the sample (five buttons, the horizontal wheel, the time of its last report). nullptr
     // where the input system has no more than the standard format, as DirectInput itself.
     HResult (*getDeviceSample)(InputDevice* device, MouseSample* sample);
+    // Not DirectInput's either: which of the device objects a read would give something that no
+    // read gave before (a sample, or a failure not yet told), asked of all of them at once: bit i
+    // of *news for devices[i] (count at most 64; a nullptr entry answers nothing). nullptr where
+    // the input system cannot tell without a read, as DirectInput itself.
+    HResult (*getNews)(InputDevice* const* devices, uint32_t count, uint64_t* news);
 };
 
 }  // namespace tarnix

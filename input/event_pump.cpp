@@ -165,6 +165,25 @@ void pollMiceWithNews(InputState& s, uint64_t taken, MouseEventSink& sink) {
     rescanWhenDue(s, sink);
 }
 
+// Where the input system tells which mice have news without a read (the hub), one question for
+// all of them, and only those are read: each event is cleared first, as the platform's wait
+// clears only the one it answered, so that what comes in while a mouse is read sets it again.
+void pollMiceAskingNews(InputState& s, int32_t count, MouseEventSink& sink) {
+    InputDevice* devices[kMaxSlots] = {};
+    for (int32_t slot = 1; slot < count && slot < kMaxSlots; ++slot) devices[slot] = s.devices[slot];
+    uint64_t news = 0;
+    if (failed(s.di.getNews(devices, static_cast<uint32_t>(count), &news))) {
+        pollAllMice(s, sink);
+        return;
+    }
+    for (int32_t slot = 1; slot < count; ++slot) {
+        if ((news >> slot & 1u) != 0 && s.os.resetEvent != nullptr && s.events[slot] != nullptr) {
+            s.os.resetEvent(s.events[slot]);
+        }
+    }
+    pollMiceWithNews(s, news, sink);
+}
+
 }  // namespace
 
 void pollAllMice(InputState& s, MouseEventSink& sink) {
@@ -185,7 +204,11 @@ void pumpWake(InputState& s, MouseEventSink& sink, uint32_t r, int32_t count, ui
             return;
         }
     } else if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) {
-        pollAllMice(s, sink);
+        if (s.di.getNews != nullptr) {
+            pollMiceAskingNews(s, count, sink);
+        } else {
+            pollAllMice(s, sink);
+        }
         return;
     }
     // Also with no mouse to read, or none that moves: a mouse plugged in is announced at once.

@@ -94,6 +94,8 @@ struct Hub::Device {
     // Since the batch began: something changed, or a failure came that no read has told.
     bool changed = false;
     bool failure = false;
+    // A failure that no read has told yet: the loss of the acquisition, the device gone.
+    bool untold = false;
 
     // Samples closed by a button change, oldest first, and the one still collecting.
     SampleRing<Sample> queue;
@@ -291,6 +293,7 @@ void Hub::Batch::removed(SourceId id) {
             // woken for that, or for the loss.
             if (d->open.moved()) d->close();
             d->failure = true;
+            d->untold = true;
         } else {
             // DirectInput signals nothing for a device that is not acquired.
             d->clearSamples(0);
@@ -315,6 +318,7 @@ void Hub::Batch::foregroundLost() {
         d->acquired = false;
         d->clearSamples(0);
         d->failure = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
+        d->untold = true;
         st.holdChanged = true;
     }
 }
@@ -466,6 +470,7 @@ HResult Hub::acquire(InputDevice* device) {
         if (d->acquired) return kNoEffect;
         if (state_->foregroundLosses != losses) return di::kOtherAppHasPrio;
         d->acquired = true;
+        d->untold = false;
         // Motion counts from here; the buttons are what the device holds now.
         d->clearSamples(d->system ? state_->held : state_->source(d->source).buttons);
     }
@@ -520,8 +525,10 @@ HResult Hub::getDeviceSample(InputDevice* device, MouseSample* sample) {
             const bool more = d->news() || d->gone;
             if (more && !d->system && d->event != nullptr) os_.setEvent(d->event);
         } else if (d->gone) {
+            d->untold = false;
             return di::kInputLost;
         } else if (!d->acquired) {
+            d->untold = false;
             return di::kNotAcquired;
         } else {
             s = d->open;
@@ -536,6 +543,23 @@ HResult Hub::getDeviceSample(InputDevice* device, MouseSample* sample) {
     out.buttons = s.buttons;
     out.timeNs = s.timeNs;
     *sample = out;
+    return di::kOk;
+}
+
+HResult Hub::getNews(InputDevice* const* devices, uint32_t count, uint64_t* news) {
+    if (news == nullptr || count > 64 || (count > 0 && devices == nullptr)) return di::kInvalidArg;
+    uint64_t bits = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* d = reinterpret_cast<Device*>(devices[i]);
+            if (d == nullptr || !state_->owns(d) || !d->formatSet) continue;
+            // What getDeviceSample would give: a sample waiting, motion collected, a failure.
+            const bool waiting = (d->acquired || d->gone) && !d->queue.empty();
+            if (waiting || (d->acquired && d->open.moved()) || d->untold) bits |= uint64_t{1} << i;
+        }
+    }
+    *news = bits;
     return di::kOk;
 }
 
@@ -599,6 +623,15 @@ HResult setDeviceChangeNotification(InputInterface* input, DeviceChangeCallback 
 HResult getDeviceSample(InputDevice* d, MouseSample* sample) {
     return d ? hubOf(d).getDeviceSample(d, sample) : di::kInvalidArg;
 }
+// Every device object of one interface belongs to its hub; any of them leads there.
+HResult getNews(InputDevice* const* devices, uint32_t count, uint64_t* news) {
+    for (uint32_t i = 0; devices != nullptr && i < count && i < 64; ++i) {
+        if (devices[i] != nullptr) return hubOf(devices[i]).getNews(devices, count, news);
+    }
+    if (news == nullptr || count > 64) return di::kInvalidArg;
+    *news = 0;
+    return di::kOk;
+}
 
 }  // namespace
 
@@ -607,7 +640,7 @@ DirectInput8 operations(HResult (*create)(ModuleHandle, uint32_t, InputInterface
                         releaseInterface, setDataFormat,    setCooperativeLevel,
                         setEventNotification, acquire,     unacquire,
                         release,       getDeviceState,    setDeviceChangeNotification,
-                        getDeviceSample};
+                        getDeviceSample, getNews};
 }
 
 HResult createInterface(std::unique_ptr<Shell> shell, const PlatformServices& os, uint32_t version,

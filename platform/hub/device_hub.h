@@ -172,6 +172,7 @@ public:
     HResult getDeviceState(InputDevice* device, uint32_t size, void* state);
     HResult setDeviceChangeNotification(DeviceChangeCallback callback, void* context);
     HResult getDeviceSample(InputDevice* device, MouseSample* sample);
+    HResult getNews(InputDevice* const* devices, uint32_t count, uint64_t* news);
 
     struct Device;
 

@@ -564,6 +564,7 @@ const DirectInput8 kDirectInput8 = {
     setCooperativeLevel, setEventNotification, acquire, unacquire, release, getDeviceState,
     nullptr,  // plugging is found by the rescan on its interval, as with DirectInput
     getDeviceSample,
+    nullptr,  // news is what a read finds, as with DirectInput
 };
 
 // Only ever clears: a wait needs no word of it. An event that is not set is left alone.

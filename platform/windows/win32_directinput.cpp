@@ -93,6 +93,7 @@ const DirectInput8 win32DirectInput8 = {
     acquire,            unacquire,            release,      getDeviceState,
     nullptr,  // DirectInput says nothing of devices plugged in or out
     nullptr,  // the standard format is all that DirectInput reads here
+    nullptr,  // nor does it tell news without a read
 };
 
 }  // namespace tarnix

@@ -390,6 +390,7 @@ TEST_F(HubTest, AReleaseWithoutMotionAfterABacklogWakesThePumpAndIsRead) {
 
 // The rule of the events, step by step on one hub: set when, and only when, a read would give
 // something new or a failure not yet told; never the system mouse's.
+// The event's rule, and getNews beside it: the news it tells are what a read would give.
 TEST_F(HubTest, AnEventIsSetExactlyWhenAReadWouldGiveSomethingNew) {
     attach({1, 2, 3});
     enumerate();
@@ -400,7 +401,8 @@ TEST_F(HubTest, AnEventIsSetExactlyWhenAReadWouldGiveSomethingNew) {
     InputDevice* system = open(hub::kSystemMouseGuid, &e0);
     InputDevice* m1 = openMouse(1, &e1);
     InputDevice* m2 = openMouse(2, &e2);
-    ASSERT_TRUE(system && m1 && m2 && openMouse(3, &e3));
+    InputDevice* m3 = openMouse(3, &e3);
+    ASSERT_TRUE(system && m1 && m2 && m3);
     const auto feed = [this](std::vector<Fed> reports) {
         return [this, reports] {
             hub::Hub::Batch b(hub());
@@ -414,28 +416,32 @@ TEST_F(HubTest, AnEventIsSetExactlyWhenAReadWouldGiveSomethingNew) {
         const char* step;
         std::function<void()> act;
         std::array<int, 4> sets;  // new sets of the system mouse and mice 1, 2, 3
+        std::array<int, 3> news;  // what getNews tells of mice 1, 2, 3 after the step
     } steps[] = {
-        {"a move", feed({{1, motion(2, 0)}}), {0, 1, 0, 0}},
-        {"the read that takes it", readOf(m1, "2 0 0 b0"), {0, 0, 0, 0}},
-        {"a move undone in the same batch", feed({{1, motion(3, 0)}, {1, motion(-3, 0)}}), {0, 0, 0, 0}},
-        {"an empty report", feed({{2, hub::Report{}}}), {0, 0, 0, 0}},
-        {"a report of no known mouse", feed({{99, motion(1, 1)}, {99, press(1)}}), {0, 0, 0, 0}},
-        {"a press and a release", feed({{1, press(1)}, {1, release(1)}}), {0, 1, 0, 0}},
-        {"a read that leaves a sample waiting", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}},
-        {"the read that takes the last", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}},
-        {"a read with nothing new", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}},
-        {"unacquired", [&] { ASSERT_EQ(di.unacquire(m2), di::kOk); }, {0, 0, 0, 0}},
-        {"a move of a mouse not acquired", feed({{2, motion(1, 1)}, {2, press(1)}}), {0, 0, 0, 0}},
-        {"a mouse not acquired unplugged", [this] { hub::Hub::Batch(hub()).removed(2); }, {0, 0, 0, 0}},
-        {"a press", feed({{1, press(1)}}), {0, 1, 0, 0}},
-        {"unplugged with the button down", [this] { hub::Hub::Batch(hub()).removed(1); }, {0, 1, 0, 0}},
-        {"the last sample, with the loss to come", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}},
-        {"the loss", readOf(m1, "0x8007001E"), {0, 0, 0, 0}},
-        {"the loss again", readOf(m1, "0x8007001E"), {0, 0, 0, 0}},
-        {"the foreground lost", [this] { hub::Hub::Batch(hub()).foregroundLost(); }, {0, 0, 0, 1}},
-        {"a move after it", feed({{3, motion(1, 0)}}), {0, 0, 0, 0}},
-        {"the system mouse's reads", readOf(system, "0x8007000C"), {0, 0, 0, 0}},
+        {"a move", feed({{1, motion(2, 0)}}), {0, 1, 0, 0}, {1, 0, 0}},
+        {"the read that takes it", readOf(m1, "2 0 0 b0"), {0, 0, 0, 0}, {0, 0, 0}},
+        {"a move undone in the same batch", feed({{1, motion(3, 0)}, {1, motion(-3, 0)}}), {0, 0, 0, 0}, {0, 0, 0}},
+        {"an empty report", feed({{2, hub::Report{}}}), {0, 0, 0, 0}, {0, 0, 0}},
+        {"a report of no known mouse", feed({{99, motion(1, 1)}, {99, press(1)}}), {0, 0, 0, 0}, {0, 0, 0}},
+        {"a press and a release", feed({{1, press(1)}, {1, release(1)}}), {0, 1, 0, 0}, {1, 0, 0}},
+        {"a read that leaves a sample waiting", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}, {1, 0, 0}},
+        {"the read that takes the last", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}, {0, 0, 0}},
+        {"a read with nothing new", readOf(m1, "0 0 0 b0"), {0, 0, 0, 0}, {0, 0, 0}},
+        {"unacquired", [&] { ASSERT_EQ(di.unacquire(m2), di::kOk); }, {0, 0, 0, 0}, {0, 0, 0}},
+        {"a move of a mouse not acquired", feed({{2, motion(1, 1)}, {2, press(1)}}), {0, 0, 0, 0}, {0, 0, 0}},
+        {"a mouse not acquired unplugged", [this] { hub::Hub::Batch(hub()).removed(2); }, {0, 0, 0, 0}, {0, 0, 0}},
+        {"a press", feed({{1, press(1)}}), {0, 1, 0, 0}, {1, 0, 0}},
+        {"unplugged with the button down", [this] { hub::Hub::Batch(hub()).removed(1); }, {0, 1, 0, 0}, {1, 0, 0}},
+        {"the last sample, with the loss to come", readOf(m1, "0 0 0 b1"), {0, 1, 0, 0}, {1, 0, 0}},
+        {"the loss", readOf(m1, "0x8007001E"), {0, 0, 0, 0}, {0, 0, 0}},
+        {"the loss again", readOf(m1, "0x8007001E"), {0, 0, 0, 0}, {0, 0, 0}},
+        {"the foreground lost", [this] { hub::Hub::Batch(hub()).foregroundLost(); }, {0, 0, 0, 1}, {0, 0, 1}},
+        {"a move after it", feed({{3, motion(1, 0)}}), {0, 0, 0, 0}, {0, 0, 1}},
+        {"the system mouse's reads", readOf(system, "0x8007000C"), {0, 0, 0, 0}, {0, 0, 1}},
+        {"the loss read", readOf(m3, "0x8007000C"), {0, 0, 0, 0}, {0, 0, 0}},
     };
+    // Asked as the pump asks: slot 0, the system mouse, left out.
+    InputDevice* const asked[] = {nullptr, m1, m2, m3};
     CountedEvent* const all[] = {e0, e1, e2, e3};
     std::array<int, 4> before{};
     for (const auto& step : steps) {
@@ -443,6 +449,38 @@ TEST_F(HubTest, AnEventIsSetExactlyWhenAReadWouldGiveSomethingNew) {
         step.act();
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(all[i]->sets - before[i], step.sets[i]) << step.step << ", device " << i;
+        }
+        uint64_t news = ~uint64_t{0};
+        ASSERT_EQ(di.getNews(asked, 4, &news), di::kOk) << step.step;
+        EXPECT_EQ(news, uint64_t(step.news[0]) << 1 | uint64_t(step.news[1]) << 2 | uint64_t(step.news[2]) << 3)
+            << step.step;
+    }
+}
+
+TEST_F(HubTest, GetNewsAnswersOnlyWhatItCan) {
+    attach({1});
+    enumerate();
+    InputDevice* m1 = openMouse(1);
+    ASSERT_NE(m1, nullptr);
+    InputDevice* const one[] = {m1};
+    std::vector<InputDevice*> many(65, m1);
+    uint64_t news = 7;
+    const struct {
+        const char* name;
+        InputDevice* const* devices;
+        uint32_t count;
+        uint64_t* out;
+        HResult answer;
+    } cases[] = {
+        {"nowhere to answer", one, 1, nullptr, di::kInvalidArg},
+        {"more than 64 devices", many.data(), 65, &news, di::kInvalidArg},
+        {"no devices", nullptr, 0, &news, di::kOk},
+        {"one device without news", one, 1, &news, di::kOk},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(di.getNews(c.devices, c.count, c.out), c.answer) << c.name;
+        if (c.answer == di::kOk) {
+            EXPECT_EQ(news, 0u) << c.name;
         }
     }
 }

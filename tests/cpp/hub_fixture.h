@@ -96,6 +96,8 @@ inline const PlatformServices& waitingServices() {
             std::lock_guard<std::mutex> lock(waitingLock());
             waited(e).set = false;
         },
+        nullptr,  // samples tell no time here
+        nullptr,  // the wait answers one event, as Windows' does
     };
     return os;
 }

@@ -1,6 +1,7 @@
-// The pump over the hub with the Linux events, as X Input 2 runs it: a wake takes every mouse
-// whose event is set and reads those and no other, the system mouse wakes nobody, and a press and
-// a release that came in one batch are still two samples.
+// The pump over the hub, both as X Input 2 runs it (the Linux events, whose wait takes every mouse
+// whose event is set) and as Raw Input does (a wait that answers one event, as Windows' does, and
+// the hub asked which mice have news): a wake reads the mice with news and no other, the system
+// mouse wakes nobody, and a press and a release that came in one batch are still two samples.
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -43,6 +44,17 @@ HResult countedSample(InputDevice* d, MouseSample* sample) {
     return hubOps.getDeviceSample(d, sample);
 }
 
+uint32_t countedWaitAny(uint32_t count, const EventHandle* events) {
+    {
+        std::lock_guard<std::mutex> lock(countsLock);
+        ++waits;
+    }
+    const uint32_t r = posixServices.waitForAny(count, events);
+    std::lock_guard<std::mutex> lock(countsLock);
+    ++wakes;
+    return r;
+}
+
 uint32_t countedWait(uint32_t count, const EventHandle* events, uint64_t* taken) {
     {
         std::lock_guard<std::mutex> lock(countsLock);
@@ -82,7 +94,8 @@ private:
 
 using Events = std::vector<MouseEvent>;
 
-class HubNewsPump : public ::testing::Test {
+// The parameter: whether the platform's wait tells every event that is set.
+class HubNewsPump : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         shared = &shell;
@@ -99,7 +112,12 @@ protected:
         ops.getDeviceState = countedRead;
         ops.getDeviceSample = countedSample;  // the pump's read where the hub has it
         os = posixServices;
-        os.waitForSet = countedWait;
+        if (GetParam()) {
+            os.waitForSet = countedWait;
+        } else {
+            os.waitForSet = nullptr;
+            os.waitForAny = countedWaitAny;
+        }
         ASSERT_TRUE(loadInput(state, nullptr));
         state.boundWindow = kFrame;
         firstEnumeration(state);
@@ -145,7 +163,7 @@ protected:
     std::thread pump;
 };
 
-TEST_F(HubNewsPump, AWakeReadsTheMiceWithNewsAndNoOther) {
+TEST_P(HubNewsPump, AWakeReadsTheMiceWithNewsAndNoOther) {
     feed({{20, motion(3, 0)}});
     EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 3, 0, 0, 0, 1}}));
     feed({{30, motion(0, 2)}, {20, motion(1, 0)}});
@@ -162,7 +180,7 @@ TEST_F(HubNewsPump, AWakeReadsTheMiceWithNewsAndNoOther) {
     EXPECT_EQ(reads(0), 0);
 }
 
-TEST_F(HubNewsPump, APressAndAReleaseInOneBatchAreBothRead) {
+TEST_P(HubNewsPump, APressAndAReleaseInOneBatchAreBothRead) {
     feed({{30, motion(5, 0)}, {30, press(1)}, {30, release(1)}, {30, motion(1, 0)}});
     EXPECT_EQ(sink.take(5), (Events{{MOUSE_MOVED, 0, 5, 0, 0, 0, 2},
                                     {MOUSE_PRESSED, PRIMARY_BUTTON, 5, 0, 0, 0, 2},
@@ -174,7 +192,7 @@ TEST_F(HubNewsPump, APressAndAReleaseInOneBatchAreBothRead) {
 
 // Clicks queue a sample each; a wake reads them all, not one a wake, so that a pump that is woken
 // less often than the clicks come falls no further behind.
-TEST_F(HubNewsPump, TheSamplesABatchQueuedAreReadInOneWake) {
+TEST_P(HubNewsPump, TheSamplesABatchQueuedAreReadInOneWake) {
     feed({{20, motion(1, 0)}});
     ASSERT_EQ(sink.take(1).size(), 1u);
     const int before = wakesWhenAsleep();
@@ -193,7 +211,7 @@ TEST_F(HubNewsPump, TheSamplesABatchQueuedAreReadInOneWake) {
 
 // A report of a source that no slot reads changes only the system mouse, whose event the pump
 // does not wait for: the mouse that comes after it costs the one wake that reads it.
-TEST_F(HubNewsPump, TheSystemMouseWakesNobody) {
+TEST_P(HubNewsPump, TheSystemMouseWakesNobody) {
     feed({{20, motion(1, 0)}});
     ASSERT_EQ(sink.take(1).size(), 1u);
     const int before = wakesWhenAsleep();
@@ -202,6 +220,10 @@ TEST_F(HubNewsPump, TheSystemMouseWakesNobody) {
     EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 0, 0, 0, 1}}));
     EXPECT_EQ(wakesWhenAsleep(), before + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, HubNewsPump, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "TheWaitTellsEverySetEvent" : "TheHubTellsTheNews";
+});
 
 }  // namespace
 }  // namespace tarnix::testing
