@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
 #include "input/lifetime.h"
@@ -401,54 +402,22 @@ RunFigures drive(int rate, double seconds, Library& lib, const BareProcess& bare
     return f;
 }
 
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v.front(), v.back()};
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size())))];
-}
+using tarnix::bench::format;
+using tarnix::bench::percentile;
+using tarnix::bench::spread;
+using tarnix::bench::withRange;
 
 bool table = false;
 
 void row(const std::string& measure, const std::string& figure, const std::string& notes) {
-    if (table) {
-        std::printf("| 9 Raw Input (Wine) | %s | %s | %s |\n", measure.c_str(), figure.c_str(), notes.c_str());
-    } else {
-        std::printf("%-60s %-28s %s\n", measure.c_str(), figure.c_str(), notes.c_str());
-    }
-    std::fflush(stdout);
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
-}
-
-std::string withRange(const Spread& s, const char* fmt) {
-    return format(fmt, s.median) + " (" + format(fmt, s.min) + "–" + format(fmt, s.max) + ")";
+    tarnix::bench::row(table, "9 Raw Input (Wine)", measure, figure, notes);
 }
 
 // Single motions with the pump asleep: the time from SendInput to the sink's call, and to the bare
 // reader's read of it.
 void latency(Library& lib, BareProcess& bare, int pings) {
     std::vector<double> libUs, bareUs, addedUs;
-    int lost = 0;
+    int libLost = 0, bareLost = 0;
     BareShared& b = bare.shared();
     for (int i = 0; i < pings; ++i) {
         b.armed.store(1);
@@ -457,7 +426,9 @@ void latency(Library& lib, BareProcess& bare, int pings) {
         const int64_t sent = nowNs();
         SendInput(1, &in, sizeof in);
         if (!awaitFor([&] { return b.armed.load() == 0 && lib.sink.armed.load() == 0; }, 500)) {
-            ++lost;
+            // Wine gives the bare reader, in the background, only some of the input.
+            if (b.armed.exchange(0) != 0) ++bareLost;
+            if (lib.sink.armed.exchange(0) != 0) ++libLost;
             continue;
         }
         const double l = double(lib.sink.armedNs.load() - sent) / 1000;
@@ -470,13 +441,13 @@ void latency(Library& lib, BareProcess& bare, int pings) {
     }
     row("latency SendInput → sink, pump asleep: library / bare",
         format("%.0f / %.0f µs median", spread(libUs).median, spread(bareUs).median),
-        format("p99 %.0f / %.0f µs; %d pings%s", percentile(libUs, 0.99), percentile(bareUs, 0.99), pings,
-               lost ? format(", %d not delivered", lost).c_str() : ""));
+        format("p99 %.0f / %.0f µs; %d pings, not read by the library %d, by the bare reader %d",
+               percentile(libUs, 0.99), percentile(bareUs, 0.99), pings, libLost, bareLost));
     row("latency the library adds to the bare reader's", format("%.1f µs median", spread(addedUs).median),
         format("p99 %.0f µs", percentile(addedUs, 0.99)));
 }
 
-int bench(const std::vector<int>& rates, int runs, double seconds, int pings) {
+int runBench(const std::vector<int>& rates, int runs, double seconds, int pings) {
     const HWND window = focusedWindow();
     if (window == nullptr) {
         row("window", "failed", "the benchmark's window does not come to the front");
@@ -547,6 +518,6 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--table") == 0) table = true;
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
     }
-    return bench(quick ? std::vector<int>{1000} : std::vector<int>{1000, 4000, 8000}, quick ? 1 : 5,
+    return runBench(quick ? std::vector<int>{1000} : std::vector<int>{1000, 4000, 8000}, quick ? 1 : 5,
                  quick ? 0.2 : 1.5, quick ? 20 : 300);
 }

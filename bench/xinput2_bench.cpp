@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "figures.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
 #include "input/lifetime.h"
@@ -405,48 +406,15 @@ RunFigures drive(Driver& x, size_t devices, int rate, double seconds, Library& l
     return f;
 }
 
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v.front(), v.back()};
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size())))];
-}
+using tarnix::bench::format;
+using tarnix::bench::percentile;
+using tarnix::bench::spread;
+using tarnix::bench::withRange;
 
 bool table = false;
 
 void row(const std::string& measure, const std::string& figure, const std::string& notes) {
-    if (table) {
-        std::printf("| 8 X Input 2 | %s | %s | %s |\n", measure.c_str(), figure.c_str(), notes.c_str());
-    } else {
-        std::printf("%-60s %-28s %s\n", measure.c_str(), figure.c_str(), notes.c_str());
-    }
-    std::fflush(stdout);
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
-}
-
-std::string withRange(const Spread& s, const char* fmt) {
-    const std::string m = format(fmt, s.median), lo = format(fmt, s.min), hi = format(fmt, s.max);
-    return m + " (" + lo + "–" + hi + ")";
+    tarnix::bench::row(table, "8 X Input 2", measure, figure, notes);
 }
 
 // Single motions of one device with the pump asleep: the time from the injection to the sink's
