@@ -91,9 +91,13 @@ bool Win32RawInputShell::drain() {
     if (window == nullptr) return false;
     const int reader = reader_.load(std::memory_order_acquire);
     if (reader == kShellReads) {
-        // Only the shell's words come here now.
+        // The shell's words, and no raw input: what comes here while the shell's thread gives
+        // the reading over waits for the pump to read it once it may.
         MSG msg;
-        while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) pumpMessage(msg);
+        while (PeekMessageW(&msg, window, 0, WM_INPUT - 1, PM_REMOVE) ||
+               PeekMessageW(&msg, window, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE)) {
+            pumpMessage(msg);
+        }
         return false;
     }
     readQueue(pumpBuffer_, pumpLayout64_, true);
@@ -123,9 +127,7 @@ bool Win32RawInputShell::takeIn() {
 void Win32RawInputShell::pumpMessage(const MSG& msg) {
     switch (msg.message) {
         case WM_INPUT:
-            if (reader_.load(std::memory_order_acquire) != kShellReads) {
-                readOne(reinterpret_cast<HRAWINPUT>(msg.lParam), true);
-            }
+            readOne(reinterpret_cast<HRAWINPUT>(msg.lParam), true);
             DefWindowProcW(msg.hwnd, msg.message, msg.wParam, msg.lParam);  // frees the input
             break;
         case WM_INPUT_DEVICE_CHANGE:
