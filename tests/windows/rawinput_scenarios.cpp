@@ -356,6 +356,30 @@ int rawInputSlowListener(const Context& context) {
     return s.exitCode();
 }
 
+// terminate while the pump is kept in a callback and the reading thread holds back what it
+// reads: getEvents returns once the callback does, nothing more is called back, everything is
+// released once and the registration given back.
+int rawInputTerminateWhileHeldBack(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 0, 0)) {
+        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
+                "the pump does not read the mice's raw input while it waits");
+        s.jni.slowCallbacks(400);
+        send({motion(1, 0)});
+        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
+                "the reading is not taken back from a pump kept in a slow callback");
+        send({leftDown, leftUp, motion(1, 1)});
+        Sleep(20);
+        s.terminateFromAnotherThread();
+        s.jni.slowCallbacks(0);
+        const std::wstring target = rawInputTarget();
+        s.check(target != kPumpReads && target != kShellReads,
+                "the raw input of the mice still goes to the library after terminate");
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
 // FreeLibrary after terminate: the reading thread has let go of the library, which unloads.
 int rawInputTerminateWhileWaiting(const Context& context) {
     Scenario s(context);
@@ -410,6 +434,7 @@ const ScenarioCase kRawInputScenarios[] = {
     {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},
     {"RawInputTerminateWhileWaiting", rawInputTerminateWhileWaiting, "", kRawInput},
     {"RawInputSlowListener", rawInputSlowListener, "", kRawInput},
+    {"RawInputTerminateWhileHeldBack", rawInputTerminateWhileHeldBack, "", kRawInput},
 };
 const size_t kRawInputScenarioCount = sizeof kRawInputScenarios / sizeof kRawInputScenarios[0];
 
