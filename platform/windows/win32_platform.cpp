@@ -53,16 +53,16 @@ uint32_t waitForAny(uint32_t count, const EventHandle* events) {
     HANDLE handles[MAXIMUM_WAIT_OBJECTS] = {};
     if (count >= MAXIMUM_WAIT_OBJECTS) return kWaitFailed;
     for (uint32_t i = 0; i < count; ++i) handles[i] = handle(events[i]);
-    const bool raw = withReader([](PumpReader& r) { return r.drain(); });
-    withReader([](PumpReader& r) {
+    const bool raw = withReader([](PumpReader& r) {
+        const bool wakeForRawInput = r.drain();
         r.sleeping(true);
-        return true;
+        return wakeForRawInput;
     });
     const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE,
                                               raw ? kQueueInput | QS_RAWINPUT : kQueueInput);
     withReader([](PumpReader& p) {
         p.sleeping(false);
-        return true;
+        return false;
     });
     if (r < WAIT_OBJECT_0 + count) return r - WAIT_OBJECT_0;
     if (r != WAIT_OBJECT_0 + count) return kWaitFailed;

@@ -19,9 +19,8 @@ const wchar_t kWindowClass[] = L"TarnixRawInput";
 // every few milliseconds keeps up.
 constexpr size_t kBufferBytes = 64 * 1024;
 
-// Buffered reads and messages per wake before the thread looks at its stop signal again: a
-// flood of reports must not keep it from stopping.
-constexpr int kReadsPerWake = 8;
+// Messages per wake before the thread looks at its stop signal again: a flood of reports must
+// not keep it from stopping.
 constexpr int kMessagesPerWake = 64;
 
 // The shell whose thread is running: the foreground hook's callback has no context of its own.
@@ -161,8 +160,7 @@ void Win32RawInputShell::run() {
         MSG msg;
         for (int n = 0; n < kMessagesPerWake; ++n) {
             // Without WM_INPUT while full: each would be read, and held, on its way.
-            const bool got = full ? PeekMessageW(&msg, nullptr, 0, WM_INPUT - 1, PM_REMOVE) ||
-                                        PeekMessageW(&msg, nullptr, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE)
+            const bool got = full ? peekAllButRawInput(msg, nullptr)
                                   : PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
             if (!got) break;
             DispatchMessageW(&msg);
@@ -249,19 +247,21 @@ void Win32RawInputShell::giveRegistrationBack() {
     RegisterRawInputDevices(&remove, 1, sizeof remove);
 }
 
-void Win32RawInputShell::readBuffered() { readQueue(buffer_, wow64_, false); }
+void Win32RawInputShell::readBuffered() { readQueue(buffer_, wow64_, false, kReadsPerWake); }
 
-void Win32RawInputShell::readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump) {
-    for (int read = 0; read < kReadsPerWake; ++read) {
+bool Win32RawInputShell::readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump,
+                                   int reads) {
+    for (int read = 0; read < reads; ++read) {
         UINT size = static_cast<UINT>(buffer.size() * sizeof buffer[0]);
         const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer.data()), &size,
                                              sizeof(RAWINPUTHEADER));
         // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
-        if (count == 0 || count == static_cast<UINT>(-1)) return;
+        if (count == 0 || count == static_cast<UINT>(-1)) return read > 0;
         layout64 = deliver(reinterpret_cast<const BYTE*>(buffer.data()),
                            buffer.size() * sizeof buffer[0], count, layout64, onPump);
-        if (!onPump && holdsTooMuch()) return;
+        if (!onPump && holdsTooMuch()) break;
     }
+    return true;
 }
 
 void Win32RawInputShell::readOne(HRAWINPUT input, bool onPump) {
@@ -290,7 +290,7 @@ bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, b
     if (!holding) batch.emplace(*hub_, !onPump);
     MouseRecord record;
     hub::Report report;
-    std::unique_lock<std::mutex> lock(removedMutex_);
+    std::lock_guard<std::mutex> lock(removedMutex_);
     while (reader.next(record)) {
         // Queued before the device went, read after: it is not brought back.
         if (std::find(removed_.begin(), removed_.end(), record.device) != removed_.end()) continue;

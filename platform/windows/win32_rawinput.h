@@ -40,6 +40,9 @@ private:
     // Asks the shell's thread to register again, with legacy messages or without: the
     // registration names its window, so it is made there.
     static constexpr UINT kRegisterAgain = WM_APP + 1;
+    // Buffered reads per wake before a reader goes on to its messages, and the shell's thread
+    // to its stop signal: a flood of reports must not keep it from stopping.
+    static constexpr int kReadsPerWake = 8;
     // From the pump's thread to the shell's: a pump waits and can read (kCover), a pump stops
     // (kUncover), the pump has taken in what its queue held after a take-back (kFlush).
     static constexpr UINT kCover = WM_APP + 2;
@@ -72,6 +75,8 @@ private:
     bool takeIn() override;
     void sleeping(bool asleep) override;
     void pumpMessage(const MSG& msg);
+    // The take-back timer, set to look in kTakeBackMs whether the pump has slept since sleeps.
+    void setTakeBackTimer(uint64_t sleeps);
 
     // The shell's side of the change of readers, on its thread.
     void coverByPump();
@@ -111,8 +116,9 @@ private:
     void arrived(HANDLE device);
     void heldChanged();
     void readBuffered();
-    // What the calling thread's queue holds, read into buffer in the layout given and kept.
-    void readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump);
+    // What the calling thread's queue holds, at most reads buffered reads of it, read into
+    // buffer in the layout given and kept; false when there was nothing to read.
+    bool readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump, int reads);
     void readOne(HRAWINPUT input, bool onPump);
     // Returns the layout that the records showed.
     bool deliver(const BYTE* records, size_t size, UINT count, bool layout64, bool onPump);

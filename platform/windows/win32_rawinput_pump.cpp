@@ -94,13 +94,10 @@ bool Win32RawInputShell::drain() {
         // The shell's words, and no raw input: what comes here while the shell's thread gives
         // the reading over waits for the pump to read it once it may.
         MSG msg;
-        while (PeekMessageW(&msg, window, 0, WM_INPUT - 1, PM_REMOVE) ||
-               PeekMessageW(&msg, window, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE)) {
-            pumpMessage(msg);
-        }
+        while (peekAllButRawInput(msg, window)) pumpMessage(msg);
         return false;
     }
-    readQueue(pumpBuffer_, pumpLayout64_, true);
+    readQueue(pumpBuffer_, pumpLayout64_, true, kReadsPerWake);
     // What the buffered read left (a record too large for it), the notices of devices, in order.
     MSG msg;
     while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) pumpMessage(msg);
@@ -115,13 +112,7 @@ bool Win32RawInputShell::takeIn() {
         reader_.load(std::memory_order_acquire) == kShellReads) {
         return false;
     }
-    UINT size = static_cast<UINT>(pumpBuffer_.size() * sizeof pumpBuffer_[0]);
-    const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(pumpBuffer_.data()), &size,
-                                         sizeof(RAWINPUTHEADER));
-    if (count == 0 || count == static_cast<UINT>(-1)) return false;
-    pumpLayout64_ = deliver(reinterpret_cast<const BYTE*>(pumpBuffer_.data()),
-                            pumpBuffer_.size() * sizeof pumpBuffer_[0], count, pumpLayout64_, true);
-    return true;
+    return readQueue(pumpBuffer_, pumpLayout64_, true, 1);
 }
 
 void Win32RawInputShell::pumpMessage(const MSG& msg) {
@@ -148,7 +139,11 @@ void Win32RawInputShell::sleeping(bool asleep) {
     // Awake while it reads: the shell's thread looks in kTakeBackMs whether it came back.
     if (reader_.load(std::memory_order_acquire) != kPumpReads) return;
     if (timerSet_.exchange(true, std::memory_order_seq_cst)) return;
-    sleepsAtTimer_.store(pumpSleeps_.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
+    setTakeBackTimer(pumpSleeps_.load(std::memory_order_seq_cst));
+}
+
+void Win32RawInputShell::setTakeBackTimer(uint64_t sleeps) {
+    sleepsAtTimer_.store(sleeps, std::memory_order_seq_cst);
     LARGE_INTEGER due;
     due.QuadPart = -kTakeBackMs * 10000;  // relative, in 100 ns
     SetWaitableTimer(takeBackTimer_, &due, 0, nullptr, nullptr, FALSE);
@@ -218,10 +213,7 @@ void Win32RawInputShell::takeBackDue() {
     }
     // It came and went: looked at again while it is awake.
     if (timerSet_.exchange(true, std::memory_order_seq_cst)) return;
-    sleepsAtTimer_.store(sleeps, std::memory_order_seq_cst);
-    LARGE_INTEGER due;
-    due.QuadPart = -kTakeBackMs * 10000;
-    SetWaitableTimer(takeBackTimer_, &due, 0, nullptr, nullptr, FALSE);
+    setTakeBackTimer(sleeps);
 }
 
 void Win32RawInputShell::holdBack(const HeldBack& held) {

@@ -76,6 +76,11 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped
 }
 
 // Only the first guess: the records' sizes decide (RecordReader).
+bool peekAllButRawInput(MSG& msg, HWND window) {
+    return PeekMessageW(&msg, window, 0, WM_INPUT - 1, PM_REMOVE) ||
+           PeekMessageW(&msg, window, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE);
+}
+
 bool bufferHas64BitLayout() {
     if (sizeof(void*) == 8) return false;  // the layout is the process's own
     BOOL wow64 = FALSE;

@@ -20,6 +20,10 @@ bool primaryButtonSwapped();
 // a 32-bit process on 64-bit Windows.
 bool bufferHas64BitLayout();
 
+// Takes the next message of the calling thread's queue for window (nullptr: any), other than
+// WM_INPUT, whose raw input stays in the queue for a buffered read.
+bool peekAllButRawInput(MSG& msg, HWND window);
+
 struct MouseRecord {
     HANDLE device;
     RAWMOUSE mouse;
