@@ -3,7 +3,6 @@
 #include "win32_rawinput.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "../../input/diagnostics.h"
 #include "win32_platform.h"
@@ -22,6 +21,16 @@ constexpr size_t kBufferBytes = 64 * 1024;
 // Messages per wake before the thread looks at its stop signal again: a flood of reports must
 // not keep it from stopping.
 constexpr int kMessagesPerWake = 64;
+
+// Buffered reads that a removal takes in before it reaches its device: what was queued before it.
+constexpr int kReadsBeforeRemoval = 64;
+
+// Whether a registration names a window that is there: one that names a window destroyed since
+// (Windows and Wine keep it) is nobody's. One that names no window follows the keyboard focus,
+// and is its maker's.
+bool namesALiveWindow(const RAWINPUTDEVICE& r) {
+    return r.hwndTarget == nullptr || IsWindow(r.hwndTarget);
+}
 
 // The shell whose thread is running: the foreground hook's callback has no context of its own.
 // The library makes one DirectInput interface, so there is one at most.
@@ -57,11 +66,8 @@ bool Win32RawInputShell::start(hub::Hub& hub) {
     }
     ready_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
     stopSignal_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
-    uncovered_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
-    takeBackTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
     DWORD id = 0;
-    if (ready_ != nullptr && stopSignal_ != nullptr && uncovered_ != nullptr &&
-        takeBackTimer_ != nullptr) {
+    if (ready_ != nullptr && stopSignal_ != nullptr) {
         thread_ = CreateThread(nullptr, 0, threadMain, this, CREATE_SUSPENDED, &id);
     }
     if (thread_ == nullptr) {
@@ -82,8 +88,6 @@ bool Win32RawInputShell::start(hub::Hub& hub) {
 }
 
 void Win32RawInputShell::stop() {
-    // A pump reads no more for this shell: after this, none is inside a call of its own.
-    clearPumpReader(*this);
     if (thread_ != nullptr) {
         if (GetCurrentThreadId() == threadId_.load(std::memory_order_relaxed)) {
             stopping_ = true;
@@ -95,7 +99,7 @@ void Win32RawInputShell::stop() {
         CloseHandle(thread_);
         thread_ = nullptr;
     }
-    for (HANDLE* h : {&ready_, &stopSignal_, &uncovered_, &takeBackTimer_}) {
+    for (HANDLE* h : {&ready_, &stopSignal_}) {
         if (*h != nullptr) CloseHandle(*h);
         *h = nullptr;
     }
@@ -131,11 +135,10 @@ bool Win32RawInputShell::open() {
     buffer_.resize(kBufferBytes / sizeof buffer_[0]);
     // A process has one target for the mice's raw input: the application's, if it made one,
     // is taken for as long as the shell runs and given back when it stops.
-    hadRegistration_ = registration(savedRegistration_);
-    if (!registerMice(false)) return false;
+    hadRegistration_ = registration(savedRegistration_) && namesALiveWindow(savedRegistration_);
+    if (!registerMice()) return false;
+    SetTimer(window, kRegistrationTimer, kRegistrationTimerMs, nullptr);
     runningShell.store(this, std::memory_order_release);
-    // A pump that waits from now on reads the mice itself.
-    setPumpReader(*this);
     // Out of context: the callback comes on this thread, inside its message loop.
     foregroundHook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
                                       foregroundChanged, 0, 0, WINEVENT_OUTOFCONTEXT);
@@ -143,26 +146,13 @@ bool Win32RawInputShell::open() {
 }
 
 void Win32RawInputShell::run() {
-    const HANDLE handles[] = {stopSignal_, takeBackTimer_};
     for (;;) {
-        // Holding as much as it may for a pump that is still away, the shell leaves the rest of
-        // the stream in its queue.
-        const bool full = holdsTooMuch();
-        const DWORD r = MsgWaitForMultipleObjectsEx(2, handles, INFINITE,
-                                                    full ? QS_ALLINPUT & ~QS_RAWINPUT : QS_ALLINPUT,
+        const DWORD r = MsgWaitForMultipleObjectsEx(1, &stopSignal_, INFINITE, QS_ALLINPUT,
                                                     MWMO_INPUTAVAILABLE);
-        if (r == WAIT_OBJECT_0 + 1) {
-            takeBackDue();
-            continue;
-        }
-        if (r != WAIT_OBJECT_0 + 2) return;  // stopped, or the wait itself failed
-        if (!full) readBuffered();
+        if (r != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait itself failed
+        readBuffered(kReadsPerWake);
         MSG msg;
-        for (int n = 0; n < kMessagesPerWake; ++n) {
-            // Without WM_INPUT while full: each would be read, and held, on its way.
-            const bool got = full ? peekAllButRawInput(msg, nullptr)
-                                  : PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
-            if (!got) break;
+        for (int n = 0; n < kMessagesPerWake && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
             DispatchMessageW(&msg);
         }
         if (stopping_) return;
@@ -170,7 +160,6 @@ void Win32RawInputShell::run() {
 }
 
 void Win32RawInputShell::close() {
-    clearPumpReader(*this);
     runningShell.store(nullptr, std::memory_order_release);
     if (foregroundHook_ != nullptr) UnhookWinEvent(foregroundHook_);
     foregroundHook_ = nullptr;
@@ -181,11 +170,14 @@ void Win32RawInputShell::close() {
     UnregisterClassW(kWindowClass, module_);
 }
 
-bool Win32RawInputShell::registerMice(bool noLegacy) {
+bool Win32RawInputShell::registerMice() {
     // Usage page 1 (generic desktop), usage 2 (mouse): every mouse, also while another
-    // process has the foreground, and told of mice coming and going.
-    RAWINPUTDEVICE mice = {1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, target()};
-    if (noLegacy) mice.dwFlags |= RIDEV_NOLEGACY;
+    // process has the foreground, and told of mice coming and going; while the mice are held,
+    // without the legacy mouse messages, as DirectInput's exclusive mouse has it.
+    const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
+    DWORD flags = RIDEV_INPUTSINK | RIDEV_DEVNOTIFY;
+    if (held) flags |= RIDEV_NOLEGACY;
+    RAWINPUTDEVICE mice = {1, 2, flags, window_.load(std::memory_order_acquire)};
     return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
 }
 
@@ -216,55 +208,62 @@ bool Win32RawInputShell::registration(RAWINPUTDEVICE& out) {
     return false;
 }
 
-bool Win32RawInputShell::ownsRegistration() {
+void Win32RawInputShell::lookAtRegistration() {
     RAWINPUTDEVICE now = {};
-    if (!registration(now)) {
-        // None at all after a take-over: the other window let go, and the shell may have it
-        // again.
-        if (!takenOver_) return true;
-        takenOver_ = false;
-        return registerMice(heldWindow_.load() != nullptr);
+    const bool some = registration(now);
+    const HWND ours = window_.load(std::memory_order_acquire);
+    if (some && now.hwndTarget == ours && ours != nullptr) {
+        registration_ = Registration::Ours;
+        return;
     }
-    if (ours(now.hwndTarget)) return true;
-    takenOver_ = true;
-    if (!takeOverSaid_) {
-        takeOverSaid_ = true;
-        diag("Another window of the process took the raw input of the mice: they report nothing until it lets go\n");
+    if (some && namesALiveWindow(now)) {
+        // Another window of the process holds it: its to keep, for as long as it does.
+        if (registration_ != Registration::TakenOver) {
+            registration_ = Registration::TakenOver;
+            diag("Another window of the process took the raw input of the mice: they report nothing until it lets go\n");
+        }
+        return;
     }
-    return false;
+    // Nobody's: removed, or naming a window that is gone.
+    if (!registerMice()) return;  // looked at again at the next tick
+    if (registration_ == Registration::TakenOver) {
+        registration_ = Registration::Ours;
+        diag("The window that took the raw input of the mice let go: the library reads them again\n");
+        return;
+    }
+    if (!removalSaid_) {
+        removalSaid_ = true;
+        diag("The raw input of the mice was removed by someone else: the library registered it again\n");
+    }
 }
 
 void Win32RawInputShell::giveRegistrationBack() {
     RAWINPUTDEVICE now = {};
     // A registration that another window has made since is that window's to keep.
-    if (!registration(now) || !ours(now.hwndTarget)) return;
-    if (hadRegistration_ &&
+    const HWND ours = window_.load(std::memory_order_acquire);
+    if (!registration(now) || ours == nullptr || now.hwndTarget != ours) return;
+    // The saved one only while its window is there: one that names a window gone is nobody's.
+    if (hadRegistration_ && namesALiveWindow(savedRegistration_) &&
         RegisterRawInputDevices(&savedRegistration_, 1, sizeof savedRegistration_)) {
         return;
     }
-    // None before, or its window is gone.
     RAWINPUTDEVICE remove = {1, 2, RIDEV_REMOVE, nullptr};
     RegisterRawInputDevices(&remove, 1, sizeof remove);
 }
 
-void Win32RawInputShell::readBuffered() { readQueue(buffer_, wow64_, false, kReadsPerWake); }
-
-bool Win32RawInputShell::readQueue(std::vector<uint64_t>& buffer, bool& layout64, bool onPump,
-                                   int reads) {
+void Win32RawInputShell::readBuffered(int reads) {
     for (int read = 0; read < reads; ++read) {
-        UINT size = static_cast<UINT>(buffer.size() * sizeof buffer[0]);
-        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer.data()), &size,
+        UINT size = static_cast<UINT>(buffer_.size() * sizeof buffer_[0]);
+        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer_.data()), &size,
                                              sizeof(RAWINPUTHEADER));
         // A record too large for the buffer, or a failure: GetRawInputData takes what is left.
-        if (count == 0 || count == static_cast<UINT>(-1)) return read > 0;
-        layout64 = deliver(reinterpret_cast<const BYTE*>(buffer.data()),
-                           buffer.size() * sizeof buffer[0], count, layout64, onPump);
-        if (!onPump && holdsTooMuch()) break;
+        if (count == 0 || count == static_cast<UINT>(-1)) return;
+        deliver(reinterpret_cast<const BYTE*>(buffer_.data()), buffer_.size() * sizeof buffer_[0],
+                count, wow64_);
     }
-    return true;
 }
 
-void Win32RawInputShell::readOne(HRAWINPUT input, bool onPump) {
+void Win32RawInputShell::readOne(HRAWINPUT input) {
     alignas(8) BYTE record[sizeof(RAWINPUT)];
     UINT size = sizeof record;
     // GetRawInputData gives the process's own layout, also on 64-bit Windows.
@@ -272,70 +271,71 @@ void Win32RawInputShell::readOne(HRAWINPUT input, bool onPump) {
         static_cast<UINT>(-1)) {
         return;
     }
-    deliver(record, size, 1, false, onPump);
+    bool layout64 = false;
+    deliver(record, size, 1, layout64);
 }
 
-bool Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool layout64,
-                                 bool onPump) {
+void Win32RawInputShell::deliver(const BYTE* records, size_t size, UINT count, bool& layout64) {
+    // Every report of one read carries the time of the read: Raw Input stamps none of its own,
+    // and a batch that waits for room must not stamp them with the end of its wait.
+    const int64_t readNs = win32Services.clockNs();
     // RIM_INPUT comes whenever any window of the process is in front, not only the bound one:
     // the foreground is looked at first, so that reports made after the bound window lost it
     // reach no device. They still go to the hub, which keeps every mouse's buttons whether read
     // or not: a release made elsewhere must not leave the button down for the next acquisition.
     checkForeground();
     RecordReader reader(records, size, count, layout64);
-    // The shell's thread holds back what it reads after a take-back; the pump's never waits for
-    // room in a batch, as it makes the room with its own reads.
-    const bool holding = !onPump && reader_.load(std::memory_order_acquire) == kReturning;
-    std::optional<hub::Hub::Batch> batch;
-    if (!holding) batch.emplace(*hub_, !onPump);
+    const bool swapped = primaryButtonSwapped();
+    hub::Hub::Batch batch(*hub_);
     MouseRecord record;
     hub::Report report;
-    std::lock_guard<std::mutex> lock(removedMutex_);
     while (reader.next(record)) {
-        // Queued before the device went, read after: it is not brought back.
+        // Queued after the device went, by a handle not yet given again: it is not brought back.
         if (std::find(removed_.begin(), removed_.end(), record.device) != removed_.end()) continue;
-        if (!reportFromRawMouse(record.mouse, report)) continue;
+        if (!reportFromRawMouse(record.mouse, report, swapped, heldButtons(record.device))) continue;
+        report.timeNs = readNs;
         // Input without a device (SendInput's, and a precision touchpad's, whose motion Windows
         // makes itself) reaches the system mouse only, which the hub sees to: no mouse of its
         // own, that would shift the others' indices.
-        if (record.device == nullptr && !deviceLessSaid_.exchange(true, std::memory_order_relaxed)) {
+        if (record.device == nullptr && !deviceLessSaid_) {
+            deviceLessSaid_ = true;
             diag("Mouse input without a device (injected, or a precision touchpad) reaches no mouse\n");
         }
-        const hub::SourceId source = reinterpret_cast<uintptr_t>(record.device);
-        if (holding) {
-            holdBack({source, report, false});
-        } else {
-            batch->report(source, report);
-        }
+        batch.report(reinterpret_cast<uintptr_t>(record.device), report);
     }
-    return reader.layout64();
+    layout64 = reader.layout64();
 }
 
-void Win32RawInputShell::removed(HANDLE device, bool onPump) {
-    {
-        std::lock_guard<std::mutex> lock(removedMutex_);
-        if (std::find(removed_.begin(), removed_.end(), device) == removed_.end()) {
-            removed_.push_back(device);
-        }
+HeldButtons& Win32RawInputShell::heldButtons(HANDLE device) {
+    for (auto& b : buttons_) {
+        if (b.first == device) return b.second;
     }
-    const hub::SourceId source = reinterpret_cast<uintptr_t>(device);
-    // After the reports held back, as it came after them.
-    if (!onPump && reader_.load(std::memory_order_acquire) == kReturning) {
-        holdBack({source, hub::Report{}, true});
-        return;
+    // Once per device: a report of a device seen before allocates nothing.
+    buttons_.emplace_back(device, HeldButtons{});
+    return buttons_.back().second;
+}
+
+void Win32RawInputShell::removed(HANDLE device) {
+    // Posted notices come out of the queue before raw input that was there first: what the
+    // device said before it went is taken in before its removal reaches it.
+    readBuffered(kReadsBeforeRemoval);
+    if (std::find(removed_.begin(), removed_.end(), device) == removed_.end()) {
+        removed_.push_back(device);
     }
+    buttons_.erase(std::remove_if(buttons_.begin(), buttons_.end(),
+                                  [device](const auto& b) { return b.first == device; }),
+                   buttons_.end());
     hub::Hub::Batch batch(*hub_);
-    batch.removed(source);
+    batch.removed(reinterpret_cast<uintptr_t>(device));
 }
 
 void Win32RawInputShell::arrived(HANDLE device) {
     // A handle that Raw Input gives again is a device of its own.
-    std::lock_guard<std::mutex> lock(removedMutex_);
     removed_.erase(std::remove(removed_.begin(), removed_.end(), device), removed_.end());
 }
 
-void Win32RawInputShell::deviceChange(WPARAM change, HANDLE device, bool onPump) {
-    if (change == GIDC_REMOVAL) removed(device, onPump);
+void Win32RawInputShell::deviceChange(WPARAM change, HANDLE device) {
+    if (change == GIDC_REMOVAL) removed(device);
     if (change == GIDC_ARRIVAL) arrived(device);
     // Arrival or removal: the library counts the mice again now, not in five seconds.
     if (hub_ != nullptr) hub_->devicesChanged();
@@ -356,30 +356,20 @@ LRESULT CALLBACK Win32RawInputShell::windowProc(HWND window, UINT message, WPARA
     if (shell != nullptr) {
         switch (message) {
             case WM_INPUT:
-                shell->readOne(reinterpret_cast<HRAWINPUT>(lp), false);
+                shell->readOne(reinterpret_cast<HRAWINPUT>(lp));
                 break;  // DefWindowProc cleans up after it
             case WM_INPUT_DEVICE_CHANGE:
-                shell->deviceChange(wp, reinterpret_cast<HANDLE>(lp), false);
+                shell->deviceChange(wp, reinterpret_cast<HANDLE>(lp));
                 return 0;
             case kRegisterAgain:
                 shell->heldChanged();
-                return 0;
-            case kCover:
-                shell->coverByPump();
-                return 0;
-            case kUncover:
-                shell->takeBack();
-                ReleaseSemaphore(shell->uncovered_, 1, nullptr);
-                return 0;
-            case kFlush:
-                shell->flushHeldBack();
                 return 0;
             case WM_TIMER:
                 if (wp == kForegroundTimer) {
                     shell->checkForeground();
                     shell->keepCursorHeld();
-                    if (++shell->ticks_ % kRegistrationTicks == 0) shell->ownsRegistration();
                 }
+                if (wp == kRegistrationTimer) shell->lookAtRegistration();
                 return 0;
             default:
                 break;

@@ -38,31 +38,35 @@ std::string upperCase(std::string s) {
     return s;
 }
 
-// The hex digits after a tag, 0 when there are not `digits` of them.
-uint16_t hexAfter(const std::string& upper, const char* tag, size_t digits) {
+// The hex digits after a tag, as many as there are up to eight; 0 when they are not one of the
+// counts given.
+uint16_t hexAfter(const std::string& upper, const char* tag, size_t digits, size_t orDigits) {
     const size_t at = upper.find(tag);
     if (at == std::string::npos) return 0;
     const size_t from = at + std::strlen(tag);
-    if (upper.size() < from + digits) return 0;
     uint32_t value = 0;
-    for (size_t i = from; i < from + digits; ++i) {
+    size_t n = 0;
+    for (size_t i = from; i < upper.size() && n < 8; ++i, ++n) {
         const char c = upper[i];
         const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return 0;
+        if (d < 0) break;
         value = (value << 4) | static_cast<uint32_t>(d);
     }
-    return static_cast<uint16_t>(value);  // the low 16 bits: Bluetooth's VID&0002xxxx has a source
+    if (n != digits && n != orDigits) return 0;
+    // The low 16 bits: what comes before them in a Bluetooth path names the source of the ids.
+    return static_cast<uint16_t>(value);
 }
 
 }  // namespace
 
-// A USB device path names its ids as VID_xxxx&PID_xxxx, a Bluetooth one as VID&ssxxxxxx_PID&xxxx.
+// A USB device path names its ids as VID_xxxx&PID_xxxx; a Bluetooth one as VID&ssssxxxx_PID&xxxx
+// (classic: a source of four digits) or VID&ssxxxx_PID&xxxx (LE, HID over GATT: of two).
 void deviceIds(const std::string& path, uint16_t& vendor, uint16_t& product) {
     const std::string upper = upperCase(path);
-    vendor = hexAfter(upper, "VID_", 4);
-    product = hexAfter(upper, "PID_", 4);
-    if (vendor == 0) vendor = hexAfter(upper, "VID&", 8);
-    if (product == 0) product = hexAfter(upper, "PID&", 4);
+    vendor = hexAfter(upper, "VID_", 4, 4);
+    product = hexAfter(upper, "PID_", 4, 4);
+    if (vendor == 0) vendor = hexAfter(upper, "VID&", 8, 6);
+    if (product == 0) product = hexAfter(upper, "PID&", 4, 4);
 }
 
 namespace {

@@ -92,16 +92,12 @@ void Win32RawInputShell::keepCursorHeld() {
 }
 
 void Win32RawInputShell::heldChanged() {
-    const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
-    // Registered again for the legacy messages, but never taken back from another window.
-    RAWINPUTDEVICE now = {};
-    if (!registration(now) || ours(now.hwndTarget)) {
-        registerMice(held);
-    } else {
-        ownsRegistration();
-    }
+    // Registered again for the legacy messages or without them, but never taken from another
+    // window: what holds the registration now is looked at first.
+    lookAtRegistration();
+    if (registration_ == Registration::Ours) registerMice();
     const HWND reader = window_.load(std::memory_order_relaxed);
-    if (held) {
+    if (heldWindow_.load(std::memory_order_acquire) != nullptr) {
         SetTimer(reader, kForegroundTimer, kForegroundTimerMs, nullptr);
     } else {
         KillTimer(reader, kForegroundTimer);

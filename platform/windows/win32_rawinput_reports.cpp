@@ -45,6 +45,12 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report) {
 }
 
 bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped) {
+    HeldButtons unknown;
+    return reportFromRawMouse(mouse, report, swapped, unknown);
+}
+
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped,
+                        HeldButtons& held) {
     report = hub::Report{};
     if ((mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0) {
         const bool desktop = (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0;
@@ -61,10 +67,29 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped
     }
     const USHORT flags = mouse.usButtonFlags;
     for (size_t k = 0; k < sizeof kButtons / sizeof kButtons[0]; ++k) {
+        const bool down = (flags & kButtons[k].down) != 0;
+        const bool up = (flags & kButtons[k].up) != 0;
+        if (k >= 2) {
+            if (down) report.pressed |= static_cast<uint8_t>(1u << k);
+            if (up) report.released |= static_cast<uint8_t>(1u << k);
+            continue;
+        }
         // Raw Input reports the buttons as they are; the user's swap makes the right one primary.
-        const size_t bit = swapped && k < 2 ? 1 - k : k;
-        if ((flags & kButtons[k].down) != 0) report.pressed |= static_cast<uint8_t>(1u << bit);
-        if ((flags & kButtons[k].up) != 0) report.released |= static_cast<uint8_t>(1u << bit);
+        // A release ends the press it began: mapped as that press was, whatever the swap is now.
+        const uint8_t mask = static_cast<uint8_t>(1u << k);
+        const bool wasHeld = (held.held & mask) != 0;
+        const bool releaseSwapped = wasHeld ? (held.swapped & mask) != 0 : swapped;
+        if (up) report.released |= static_cast<uint8_t>(1u << (releaseSwapped ? 1 - k : k));
+        if (down) report.pressed |= static_cast<uint8_t>(1u << (swapped ? 1 - k : k));
+        // Within one report a held button is released before it is pressed again, and one not
+        // held is pressed before it is released (hub::Report).
+        const bool heldNow = down && (!up || wasHeld) ? true : up ? false : wasHeld;
+        if (heldNow) {
+            held.held |= mask;
+            if (down) held.swapped = static_cast<uint8_t>(swapped ? held.swapped | mask : held.swapped & ~mask);
+        } else {
+            held.held &= static_cast<uint8_t>(~mask);
+        }
     }
     // Both wheels carry their signed turn in usButtonData, in 120ths of a notch: a wheel of high
     // resolution reports fractions of a notch. The horizontal one is positive to the right.
@@ -76,11 +101,6 @@ bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped
 }
 
 // Only the first guess: the records' sizes decide (RecordReader).
-bool peekAllButRawInput(MSG& msg, HWND window) {
-    return PeekMessageW(&msg, window, 0, WM_INPUT - 1, PM_REMOVE) ||
-           PeekMessageW(&msg, window, WM_INPUT + 1, 0xFFFFFFFF, PM_REMOVE);
-}
-
 bool bufferHas64BitLayout() {
     if (sizeof(void*) == 8) return false;  // the layout is the process's own
     BOOL wow64 = FALSE;

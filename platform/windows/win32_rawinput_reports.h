@@ -5,24 +5,32 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "../hub/device_hub.h"
 
 namespace tarnix {
 
+// What one device's left and right buttons were pressed as: bit k (0 left, 1 right) held, and
+// whether the swap was on when it went down.
+struct HeldButtons {
+    uint8_t held = 0;
+    uint8_t swapped = 0;
+};
+
 // The hub's report for one RAWMOUSE; false when the report changes nothing. The primary and
-// secondary buttons follow the user's swap (SM_SWAPBUTTON), as Windows' own mouse messages do.
+// secondary buttons follow the user's swap (SM_SWAPBUTTON), as Windows' own mouse messages do,
+// as it was when each went down: with held, a release ends the press that it began, also after
+// the swap changed; without it, a release follows the swap given.
 bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report);
 bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped);
+bool reportFromRawMouse(const RAWMOUSE& mouse, hub::Report& report, bool swapped,
+                        HeldButtons& held);
 bool primaryButtonSwapped();
 
 // Whether GetRawInputBuffer lays its records out as a 64-bit process has them, which it does for
 // a 32-bit process on 64-bit Windows.
 bool bufferHas64BitLayout();
-
-// Takes the next message of the calling thread's queue for window (nullptr: any), other than
-// WM_INPUT, whose raw input stays in the queue for a buffered read.
-bool peekAllButRawInput(MSG& msg, HWND window);
 
 struct MouseRecord {
     HANDLE device;

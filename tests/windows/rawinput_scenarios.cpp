@@ -1,5 +1,6 @@
 // What a JVM does with the library with Raw Input chosen: Wine's mouse, read on its own, is Java
 // mouse 0, so SendInput travels the whole way to generateMouseEvent.
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -69,8 +70,18 @@ bool startRawInput(Scenario& s) {
 
 // The first report after registering can carry the difference between Wine's cursor and the
 // display's pointer: a first motion takes it, and the position is then set.
-bool settle(Scenario& s, jint x, jint y) {
+//
+// Under Wine the foreground can come back to the other frame some time after the frame took it
+// (its X11 driver hears the X server's focus events late on a busy host), which unacquires the
+// mouse: then the frame is put in front again and gainedFocus called, as the Java API's focus
+// watch does, until motion comes.
+bool settle(Scenario& s, jint x, jint y, HWND bound = nullptr) {
+    if (bound == nullptr) bound = s.frames.frame;
     const bool moved = pumpUntil([&] {
+        if (GetForegroundWindow() != bound) {
+            std::fprintf(stderr, "harness: the bound window lost the foreground while settling; taken again\n");
+            if (activate(bound)) s.natives.gainedFocus(s.jni.env(), s.jni.source());
+        }
         movePointer(1, 1);
         return !s.jni.calls().empty();
     });
@@ -283,9 +294,8 @@ int rawInputNoLegacyMessages(const Context& context) {
     return s.exitCode();
 }
 
-// The window class of the window that the process's raw input of the mice goes to: the pump's
-// while a pump waits and reads it, the reading thread's otherwise.
-const wchar_t kPumpReads[] = L"TarnixRawInputPump";
+// The window class of the library's reading thread's window, the one the process's raw input of
+// the mice names while the library runs.
 const wchar_t kShellReads[] = L"TarnixRawInput";
 
 std::wstring rawInputTarget() {
@@ -301,23 +311,41 @@ std::wstring rawInputTarget() {
     return L"";
 }
 
+// The kinds of the presses and releases called back since mark.
+std::vector<jint> buttonCalls(Scenario& s, size_t mark) {
+    std::vector<jint> kinds;
+    const std::vector<JavaCall> calls = s.jni.calls();
+    for (size_t i = mark; i < calls.size(); ++i) {
+        const jint kind = calls[i].args.empty() ? 0 : calls[i].args[0];
+        if (kind == kMousePressed || kind == kMouseReleased) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// Motion that keeps the pump in a slow callback: once this returns, the pump is in it.
+bool keepPumpInACallback(Scenario& s, unsigned long ms) {
+    const size_t mark = s.jni.calls().size();
+    s.jni.slowCallbacks(ms);
+    send({motion(1, 0)});
+    const bool in = pumpUntil([&] { return s.jni.calls().size() > mark; });
+    s.check(in, "the motion that keeps the pump busy is not called back");
+    return in;
+}
+
 // A listener slower than the stream: while the pump is kept in a callback, the reading thread
-// takes the reading back, and every press and release still comes, in order, also those that
-// waited in the pump's own queue when it did; once the pump is back, it reads again.
+// goes on reading, and every press and release still comes, in order; the registration names
+// the reading thread's window throughout.
 int rawInputSlowListener(const Context& context) {
     Scenario s(context);
     if (startRawInput(s) && settle(s, 0, 0)) {
-        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
-                "the pump does not read the mice's raw input while it waits");
+        s.check(rawInputTarget() == kShellReads, "the mice's raw input does not go to the reading thread");
         const size_t mark = s.jni.calls().size();
         s.jni.slowCallbacks(80);
-        // The motion keeps the pump in its callback; the press goes to the pump's queue before
-        // the reading is taken back, the rest to the reading thread after.
+        // The motion keeps the pump in its callback; the press and all that follows come while
+        // it is there.
         send({motion(1, 0)});
         Sleep(5);
         send({leftDown});
-        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
-                "the reading is not taken back from a pump kept in a slow callback");
         constexpr int kClicks = 4;
         send({leftUp});
         for (int i = 1; i < kClicks; ++i) {
@@ -325,18 +353,9 @@ int rawInputSlowListener(const Context& context) {
             Sleep(3);
             send({leftUp});
         }
-        const auto buttonCalls = [&] {
-            std::vector<jint> kinds;
-            const std::vector<JavaCall> calls = s.jni.calls();
-            for (size_t i = mark; i < calls.size(); ++i) {
-                const jint kind = calls[i].args.empty() ? 0 : calls[i].args[0];
-                if (kind == kMousePressed || kind == kMouseReleased) kinds.push_back(kind);
-            }
-            return kinds;
-        };
-        const bool all = pumpUntil([&] { return buttonCalls().size() >= 2 * kClicks; }, 15000);
+        const bool all = pumpUntil([&] { return buttonCalls(s, mark).size() >= 2 * kClicks; }, 15000);
         s.jni.slowCallbacks(0);
-        const std::vector<jint> kinds = buttonCalls();
+        const std::vector<jint> kinds = buttonCalls(s, mark);
         s.check(all && kinds.size() == 2 * kClicks, "%u presses and releases, not %d",
                 static_cast<unsigned>(kinds.size()), 2 * kClicks);
         for (size_t i = 0; i < kinds.size(); ++i) {
@@ -344,37 +363,135 @@ int rawInputSlowListener(const Context& context) {
                     "button event %u is %d: out of order", static_cast<unsigned>(i), static_cast<int>(kinds[i]));
         }
         s.pumpQuiet();
-        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
-                "the pump does not read again once it is back in its wait");
+        s.check(rawInputTarget() == kShellReads, "the mice's raw input went elsewhere during the slow listener");
         expectEvents(s, "motion after the slow listener", {motion(2, 1)},
                      {{kMouseMoved, 0, static_cast<jint>(kClicks + 2), 1, 0, 0}});
         s.terminateFromAnotherThread();
-        s.check(rawInputTarget() != kPumpReads && rawInputTarget() != kShellReads,
+        s.check(rawInputTarget() != kShellReads,
                 "the raw input of the mice still goes to the library after terminate");
     }
     if (s.module != nullptr) s.unload();
     return s.exitCode();
 }
 
-// terminate while the pump is kept in a callback and the reading thread holds back what it
-// reads: getEvents returns once the callback does, nothing more is called back, everything is
-// released once and the registration given back.
-int rawInputTerminateWhileHeldBack(const Context& context) {
+// terminate while the pump is kept in a callback and the reading thread has read more since:
+// getEvents returns once the callback does, nothing more is called back, everything is released
+// once and the registration given back.
+int rawInputTerminateInASlowCallback(const Context& context) {
     Scenario s(context);
-    if (startRawInput(s) && settle(s, 0, 0)) {
-        s.check(pumpUntil([] { return rawInputTarget() == kPumpReads; }),
-                "the pump does not read the mice's raw input while it waits");
-        s.jni.slowCallbacks(400);
-        send({motion(1, 0)});
-        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
-                "the reading is not taken back from a pump kept in a slow callback");
+    if (startRawInput(s) && settle(s, 0, 0) && keepPumpInACallback(s, 400)) {
         send({leftDown, leftUp, motion(1, 1)});
         Sleep(20);
         s.terminateFromAnotherThread();
         s.jni.slowCallbacks(0);
-        const std::wstring target = rawInputTarget();
-        s.check(target != kPumpReads && target != kShellReads,
+        s.check(rawInputTarget() != kShellReads,
                 "the raw input of the mice still goes to the library after terminate");
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// Windows posts WM_INPUT_DEVICE_CHANGE when a mouse goes, and posted messages leave a queue
+// before the raw input that came first: a click made before the unplug, read while the pump is
+// kept in a slow callback, still arrives whole before the mouse is gone. Wine unplugs nothing,
+// so the notice is posted here as Windows would post it.
+int rawInputRemovalAfterAClick(const Context& context) {
+    Scenario s(context);
+    if (startRawInput(s) && settle(s, 0, 0)) {
+        const size_t mark = s.jni.calls().size();
+        s.jni.slowCallbacks(300);
+        send({motion(1, 0)});
+        Sleep(5);
+        send({leftDown, leftUp});
+        // Once the reading thread has the raw input again (at once: it never lets go of it).
+        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
+                "the mice's raw input does not go to the reading thread");
+        const HWND reader = FindWindowExW(HWND_MESSAGE, nullptr, kShellReads, nullptr);
+        s.check(reader != nullptr, "the reading thread's window is not there");
+        RAWINPUTDEVICELIST list[16];
+        UINT count = 16;
+        const UINT got = GetRawInputDeviceList(list, &count, sizeof list[0]);
+        for (UINT i = 0; got != static_cast<UINT>(-1) && i < got; ++i) {
+            if (list[i].dwType == RIM_TYPEMOUSE) {
+                PostMessageW(reader, WM_INPUT_DEVICE_CHANGE, GIDC_REMOVAL,
+                             reinterpret_cast<LPARAM>(list[i].hDevice));
+            }
+        }
+        const bool both = pumpUntil([&] { return buttonCalls(s, mark).size() >= 2; });
+        s.jni.slowCallbacks(0);
+        s.pumpQuiet();
+        const std::vector<jint> kinds = buttonCalls(s, mark);
+        s.check(both && kinds.size() == 2 && kinds[0] == kMousePressed && kinds[1] == kMouseReleased,
+                "%u presses and releases of a click made before the removal, not the press and the release",
+                static_cast<unsigned>(kinds.size()));
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// The user's swap as it was when a button went down decides what its release ends: the left
+// button pressed as the primary and released after the swap was turned on releases the primary.
+int rawInputButtonHeldAcrossASwap(const Context& context) {
+    Scenario s(context);
+    const BOOL swappedBefore = GetSystemMetrics(SM_SWAPBUTTON);
+    if (startRawInput(s) && settle(s, 50, 50)) {
+        SwapMouseButton(FALSE);
+        expectEvents(s, "the left button down, not swapped", {leftDown}, {{kMousePressed, 1, 50, 50, 0, 0}});
+        SwapMouseButton(TRUE);
+        expectEvents(s, "the left button up, swapped since", {leftUp},
+                     {{kMouseReleased, 1, 50, 50, 0, 0}, {kMouseClicked, 1, 50, 50, 0, 1}});
+        expectEvents(s, "a click of the left button, swapped", {leftDown, leftUp},
+                     {{kMousePressed, 2, 50, 50, 0, 0},
+                      {kMouseReleased, 2, 50, 50, 0, 0},
+                      {kMouseClicked, 2, 50, 50, 0, 1}});
+        SwapMouseButton(swappedBefore);
+        s.terminateFromAnotherThread();
+    }
+    SwapMouseButton(swappedBefore);
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// Each report carries the time it was read, also while the pump is kept in a slow callback: a
+// press and a release made 150 ms apart are 150 ms apart for Java too.
+int rawInputTimesOfTheRead(const Context& context) {
+    Scenario s(context);
+    s.jni.declareDetailCallback();
+    s.detailHost = true;
+    if (startRawInput(s) && settle(s, 0, 0) && keepPumpInACallback(s, 600)) {
+        const size_t mark = s.jni.calls().size();
+        LARGE_INTEGER f, pressSent, releaseSent;
+        QueryPerformanceFrequency(&f);
+        const auto ns = [&](LONGLONG t) {
+            return t / f.QuadPart * 1000000000 + t % f.QuadPart * 1000000000 / f.QuadPart;
+        };
+        QueryPerformanceCounter(&pressSent);
+        send({leftDown});
+        Sleep(150);
+        QueryPerformanceCounter(&releaseSent);
+        send({leftUp});
+        const auto timeOf = [&](jint kind) -> int64_t {
+            const std::vector<JavaCall> calls = s.jni.calls();
+            for (size_t i = mark; i < calls.size(); ++i) {
+                if (!calls[i].args.empty() && calls[i].args[0] == kind) return calls[i].time;
+            }
+            return 0;
+        };
+        const bool both = pumpUntil([&] { return timeOf(kMouseReleased) != 0; });
+        s.jni.slowCallbacks(0);
+        const int64_t pressed = timeOf(kMousePressed);
+        const int64_t released = timeOf(kMouseReleased);
+        s.check(both && pressed != 0, "the press and the release are not both called back");
+        s.check(pressed >= ns(pressSent.QuadPart) && pressed < ns(releaseSent.QuadPart),
+                "the press is stamped %lld ns after it was made, at or after the release was",
+                static_cast<long long>(pressed - ns(pressSent.QuadPart)));
+        s.check(released >= ns(releaseSent.QuadPart),
+                "the release is stamped before it was made");
+        s.check(released - pressed >= 140000000, "a press and a release made 150 ms apart are %lld us apart",
+                static_cast<long long>((released - pressed) / 1000));
+        s.pumpQuiet();
+        s.terminateFromAnotherThread();
     }
     if (s.module != nullptr) s.unload();
     return s.exitCode();
@@ -413,7 +530,7 @@ int renewedLifetimes(const Context& context) {
                 static_cast<unsigned>(i));
         ok = ok && s.init(rounds[i].component, rounds[i].bound) && s.startPump();
         if (ok && s.javaMice() == 1) {
-            ok = settle(s, 10, 20);
+            ok = settle(s, 10, 20, rounds[i].bound);
             if (ok) expectEvents(s, "motion", {motion(2, 1)}, {{kMouseMoved, 0, 12, 21, 0, 0}});
         } else if (ok) {
             ok = s.wakePumpWithPointerMotion();
@@ -434,7 +551,10 @@ const ScenarioCase kRawInputScenarios[] = {
     {"RawInputNoLegacyMessages", rawInputNoLegacyMessages, "", kRawInput},
     {"RawInputTerminateWhileWaiting", rawInputTerminateWhileWaiting, "", kRawInput},
     {"RawInputSlowListener", rawInputSlowListener, "", kRawInput},
-    {"RawInputTerminateWhileHeldBack", rawInputTerminateWhileHeldBack, "", kRawInput},
+    {"RawInputTerminateInASlowCallback", rawInputTerminateInASlowCallback, "", kRawInput},
+    {"RawInputRemovalAfterAClick", rawInputRemovalAfterAClick, "", kRawInput},
+    {"RawInputButtonHeldAcrossASwap", rawInputButtonHeldAcrossASwap, "", kRawInput},
+    {"RawInputTimesOfTheRead", rawInputTimesOfTheRead, "", kRawInput},
 };
 const size_t kRawInputScenarioCount = sizeof kRawInputScenarios / sizeof kRawInputScenarios[0];
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <memory>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "input/diagnostics.h"
 #include "model/mouse_model.h"
 #include "platform/windows/win32_platform.h"
 #include "platform/windows/win32_rawinput.h"
@@ -112,7 +116,8 @@ TEST(RawInputShell, ListsTheRawMiceByDeviceName) {
     }
 }
 
-// The ids that a raw device's interface path names, as USB and Bluetooth devices name them.
+// The ids that a raw device's interface path names, as USB, Bluetooth classic (a source of four
+// digits before the vendor) and Bluetooth LE, HID over GATT (a source of two) name them.
 TEST(RawInputShell, ReadsVendorAndProductFromTheDevicePath) {
     const struct {
         const char* path;
@@ -123,6 +128,10 @@ TEST(RawInputShell, ReadsVendorAndProductFromTheDevicePath) {
         {"\\\\?\\hid#vid_1bcf&pid_0005&mi_00#8&1a2b&0&0000#{378de44c-56ef-11d1-bc8c-00a0c91405dd}", 0x1BCF, 0x0005},
         {"\\\\?\\HID#{00001124-0000-1000-8000-00805f9b34fb}_VID&0002046d_PID&b016&Col01#9&1f&0&0000#{x}", 0x046D,
          0xB016},
+        {"\\\\?\\HID#{00001812-0000-1000-8000-00805f9b34fb}_Dev_VID&02046d_PID&b023_REV&0007_d1e2f3a4b5c6&Col01#a&2c3d&0&0000#{378de44c-56ef-11d1-bc8c-00a0c91405dd}",
+         0x046D, 0xB023},
+        {"\\\\?\\hid#{00001812-0000-1000-8000-00805f9b34fb}_dev_vid&02045e_pid&0b05_rev&0100_c8d3ffb2a1e0#b&1&0&0000#{x}", 0x045E,
+         0x0B05},
         {"\\\\?\\ACPI#PNP0F13#4&1bd7f811&0#{378de44c-56ef-11d1-bc8c-00a0c91405dd}", 0, 0},
         {"\\\\?\\HID#VID_04", 0, 0},
         {"\\\\?\\HID#VID_XY12&PID_0001", 0, 1},
@@ -410,6 +419,306 @@ TEST_F(RawInputHub, ARemovedDeviceStaysRemoved) {
     EXPECT_EQ(read(system), "0 0 b0") << "a button of a removed device is down";
     EXPECT_EQ(win32RawInput8.acquire(mouse), di::kUnplugged);
 }
+
+// A pump of the test's own for one device object: it waits as the library's does, through the
+// Win32 events and wait, and adds up the motion that it reads.
+class TestPump {
+public:
+    TestPump(InputDevice* device, EventHandle event) : device_(device), event_(event) {
+        wake_ = win32Services.createEvent(EventPurpose::Wake);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~TestPump() { stop(); }
+    void stop() {
+        if (!thread_.joinable()) return;
+        stopping_.store(true);
+        win32Services.setEvent(wake_);
+        thread_.join();
+        win32Services.closeEvent(wake_);
+    }
+    long motion() const { return motion_.load(); }
+
+private:
+    void run() {
+        win32Services.pumpRunning(true);
+        const EventHandle events[] = {event_, wake_};
+        while (!stopping_.load()) {
+            if (win32Services.waitForAny(2, events) != 0) continue;
+            MouseState state{};
+            if (!failed(win32RawInput8.getDeviceState(device_, kMouseStateSize, &state))) {
+                motion_ += state.lX;
+            }
+        }
+        win32Services.pumpRunning(false);
+    }
+
+    InputDevice* device_;
+    EventHandle event_;
+    EventHandle wake_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::atomic<long> motion_{0};
+    std::thread thread_;
+};
+
+// The library's lines, held for the test as the Java API's hook holds them.
+class HeldLines : public DiagnosticHook {
+public:
+    void deliver(DiagnosticKind, const char* line) override { lines += line; }
+    std::string lines;
+};
+
+// Who the process's registration for the mice names.
+enum class Holder { Nobody, Library, App, Other };
+
+const char* nameOf(Holder h) {
+    switch (h) {
+        case Holder::Nobody: return "nobody";
+        case Holder::Library: return "the library";
+        case Holder::App: return "the application's window";
+        case Holder::Other: return "the other window";
+    }
+    return "?";
+}
+
+enum class Step {
+    AppRegisters,    // the application's window registers the mice, before init
+    Init,            // the first enumeration; the mouse acquired for the frame
+    StartPump,
+    OtherTakesOver,  // another window of the process registers the mice
+    OtherLetsGo,     // and removes its registration
+    OtherDestroyed,  // or is destroyed, its registration left behind
+    SomeoneRemoves,  // the registration removed, by no window
+    AppDestroyed,    // the application's window destroyed, its registration left behind
+    StopPump,
+    Terminate,       // everything released
+};
+
+const char* nameOf(Step s) {
+    const char* const names[] = {"the application registers", "init", "the pump starts",
+                                 "another window takes over", "the other window lets go",
+                                 "the other window is destroyed", "someone removes it",
+                                 "the application's window is destroyed", "the pump stops",
+                                 "terminate"};
+    return names[static_cast<int>(s)];
+}
+
+enum Input { kUnchecked, kArrives, kArrivesNot };
+
+struct StoryStep {
+    Step step;
+    Holder after;  // the registration once the library has seen the step
+    Input input = kUnchecked;
+};
+
+struct Story {
+    const char* name;
+    std::vector<StoryStep> steps;
+    std::string said;  // the library's lines, all told
+};
+
+void PrintTo(const Story& s, std::ostream* os) { *os << s.name; }
+
+const std::string kTakenOver =
+    "Another window of the process took the raw input of the mice: they report nothing until it "
+    "lets go\n";
+const std::string kLetGo =
+    "The window that took the raw input of the mice let go: the library reads them again\n";
+const std::string kRemoved =
+    "The raw input of the mice was removed by someone else: the library registered it again\n";
+
+// The registration as a guest of the process has it, step by step: another window that takes it
+// keeps it for as long as it holds it, also through the pump's end and terminate; once nobody
+// holds it (removed, or naming a window that is gone) the library takes it again within a
+// second; and terminate gives back only what names a window that is still there.
+class RegistrationStories : public RawInputHub, public ::testing::WithParamInterface<Story> {
+protected:
+    void TearDown() override {
+        pump.reset();
+        setDiagnosticHook(nullptr);
+        RawInputHub::TearDown();
+        for (HWND w : {app, other}) {
+            if (w != nullptr && IsWindow(w)) DestroyWindow(w);
+        }
+    }
+
+    Holder holder() {
+        RAWINPUTDEVICE now = {};
+        if (!registered(now)) return Holder::Nobody;
+        if (now.hwndTarget != nullptr && now.hwndTarget == shellWindow()) return Holder::Library;
+        if (now.hwndTarget == app) return Holder::App;
+        if (now.hwndTarget == other) return Holder::Other;
+        return Holder::Nobody;  // a window that is gone, or one of nobody the test knows
+    }
+
+    bool pumpAndDrainUntil(const std::function<bool()>& done) {
+        return pumpUntil([&] {
+            drainDiagnostics();
+            return done();
+        });
+    }
+
+    bool said(const std::string& line) { return lines.lines.find(line) != std::string::npos; }
+
+    bool inputArrives() {
+        const long before = pump->motion();
+        INPUT move = {};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = 3;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &move, sizeof move);
+        return pumpUntil([&] { return pump->motion() != before; }, 1500);
+    }
+
+    void run(const StoryStep& s) {
+        switch (s.step) {
+            case Step::AppRegisters: {
+                RAWINPUTDEVICE mine = {1, 2, RIDEV_INPUTSINK, app};
+                ASSERT_TRUE(RegisterRawInputDevices(&mine, 1, sizeof mine));
+                break;
+            }
+            case Step::Init: {
+                const std::vector<DeviceInstance> found = enumerate();
+                ASSERT_GE(found.size(), 2u);
+                ASSERT_TRUE(activate(frame));
+                const DirectInput8& di = win32RawInput8;
+                InputDevice* d = nullptr;
+                ASSERT_EQ(di.createDevice(input, found[1].guidInstance, &d), di::kOk);
+                devices.push_back(d);
+                event = win32Services.createEvent(EventPurpose::Notification);
+                ASSERT_EQ(di.setDataFormat(d), di::kOk);
+                ASSERT_EQ(di.setCooperativeLevel(d, handle(frame), kExclusiveForeground), di::kOk);
+                ASSERT_EQ(di.setEventNotification(d, event), di::kOk);
+                ASSERT_EQ(di.acquire(d), di::kOk);
+                mouse = d;
+                break;
+            }
+            case Step::StartPump:
+                pump = std::make_unique<TestPump>(mouse, event);
+                break;
+            case Step::OtherTakesOver: {
+                RAWINPUTDEVICE theirs = {1, 2, RIDEV_INPUTSINK, other};
+                ASSERT_TRUE(RegisterRawInputDevices(&theirs, 1, sizeof theirs));
+                // The library's look at it, once a second at most.
+                ASSERT_TRUE(pumpAndDrainUntil([&] { return said(kTakenOver); }))
+                    << "the take-over is not said";
+                break;
+            }
+            case Step::OtherLetsGo:
+                unregister();
+                break;
+            case Step::OtherDestroyed:
+                DestroyWindow(other);
+                break;
+            case Step::SomeoneRemoves:
+                unregister();
+                break;
+            case Step::AppDestroyed:
+                DestroyWindow(app);
+                break;
+            case Step::StopPump:
+                pump.reset();
+                break;
+            case Step::Terminate:
+                pump.reset();
+                release();
+                if (event != nullptr) win32Services.closeEvent(event);
+                event = nullptr;
+                break;
+        }
+    }
+
+    std::unique_ptr<TestPump> pump;
+    InputDevice* mouse = nullptr;
+    EventHandle event = nullptr;
+    HWND app = nullptr;
+    HWND other = nullptr;
+    HeldLines lines;
+};
+
+TEST_P(RegistrationStories, TheRegistrationAfterEachStep) {
+    const Story& story = GetParam();
+    app = makeWindow(WS_OVERLAPPEDWINDOW, nullptr);
+    other = makeWindow(WS_OVERLAPPEDWINDOW, nullptr);
+    ASSERT_TRUE(app && other);
+    setDiagnosticHook(&lines);
+    for (const StoryStep& s : story.steps) {
+        SCOPED_TRACE(std::string(story.name) + ", after \"" + nameOf(s.step) + "\"");
+        run(s);
+        if (::testing::Test::HasFatalFailure()) return;
+        // Changes of the library's own come within a second: waited for, generously.
+        pumpAndDrainUntil([&] { return holder() == s.after; });
+        EXPECT_EQ(nameOf(holder()), std::string(nameOf(s.after))) << "the registration names";
+        if (s.input == kArrives) {
+            EXPECT_TRUE(inputArrives()) << "motion does not reach the pump";
+        }
+        if (s.input == kArrivesNot) {
+            const long before = pump->motion();
+            INPUT move = {};
+            move.type = INPUT_MOUSE;
+            move.mi.dx = 3;
+            move.mi.dwFlags = MOUSEEVENTF_MOVE;
+            SendInput(1, &move, sizeof move);
+            pumpFor(300);
+            EXPECT_EQ(pump->motion(), before) << "motion reached the pump";
+        }
+    }
+    drainDiagnostics();
+    EXPECT_EQ(lines.lines, story.said);
+}
+
+const Story kStories[] = {
+    {"made before init",
+     {{Step::AppRegisters, Holder::App},
+      {Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library, kArrives},
+      {Step::StopPump, Holder::Library},
+      {Step::Terminate, Holder::App}},
+     ""},
+    {"taken over during a pump",
+     {{Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library, kArrives},
+      {Step::OtherTakesOver, Holder::Other, kArrivesNot},
+      {Step::StopPump, Holder::Other},
+      {Step::Terminate, Holder::Other}},
+     kTakenOver},
+    {"taken over, then let go",
+     {{Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library},
+      {Step::OtherTakesOver, Holder::Other, kArrivesNot},
+      {Step::OtherLetsGo, Holder::Library, kArrives},
+      {Step::Terminate, Holder::Nobody}},
+     kTakenOver + kLetGo},
+    {"removed during a pump",
+     {{Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library, kArrives},
+      {Step::SomeoneRemoves, Holder::Library, kArrives},
+      {Step::SomeoneRemoves, Holder::Library, kArrives},
+      {Step::Terminate, Holder::Nobody}},
+     kRemoved},
+    {"the other window destroyed",
+     {{Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library},
+      {Step::OtherTakesOver, Holder::Other, kArrivesNot},
+      {Step::OtherDestroyed, Holder::Library, kArrives},
+      {Step::Terminate, Holder::Nobody}},
+     kTakenOver + kLetGo},
+    {"the saved window destroyed before terminate",
+     {{Step::AppRegisters, Holder::App},
+      {Step::Init, Holder::Library},
+      {Step::StartPump, Holder::Library, kArrives},
+      {Step::AppDestroyed, Holder::Library, kArrives},
+      {Step::Terminate, Holder::Nobody}},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(RawInput, RegistrationStories, ::testing::ValuesIn(kStories),
+                         [](const ::testing::TestParamInfo<Story>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tarnix
