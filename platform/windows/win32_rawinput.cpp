@@ -26,8 +26,8 @@ constexpr int kMessagesPerWake = 64;
 constexpr int kReadsBeforeRemoval = 64;
 
 // Whether a registration names a window that is there: one that names a window destroyed since
-// (Windows and Wine keep it) is nobody's. One that names no window follows the keyboard focus,
-// and is its maker's.
+// (Wine keeps it, and Windows may) is nobody's. One that names no window follows the keyboard
+// focus, and is its maker's.
 bool namesALiveWindow(const RAWINPUTDEVICE& r) {
     return r.hwndTarget == nullptr || IsWindow(r.hwndTarget);
 }
