@@ -588,16 +588,13 @@ TEST_F(Natives, ABatchingHostGetsTheDetailedEventsOfAWakeInOneCall) {
         ASSERT_TRUE(sim::awaitIdle(10000));
         java.detailed.clear();
         java.detailCalls = java.batchCalls = 0;
-        // One wake each: a press; a release with its click; a drag, a release and a click of the
-        // second button at once (its press in the same sample).
-        sim::setButtons(1, 1);
-        ASSERT_TRUE(sim::awaitIdle(10000));
-        sim::setButtons(1, 0);
-        ASSERT_TRUE(sim::awaitIdle(10000));
-        sim::setButtons(1, 1);
-        ASSERT_TRUE(sim::awaitIdle(10000));
+        // One sample and one wake each: a press; a release with its click; a press; a release,
+        // its click and a press of the second button; a drag.
+        for (const int32_t mask : {1, 0, 1, 2}) {
+            sim::setButtons(1, mask);
+            ASSERT_TRUE(sim::awaitIdle(10000));
+        }
         sim::move(1, 3, 4, 0);
-        sim::setButtons(1, 2);
         ASSERT_TRUE(sim::awaitIdle(10000));
         Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
         pump.join();
@@ -610,10 +607,10 @@ TEST_F(Natives, ABatchingHostGetsTheDetailedEventsOfAWakeInOneCall) {
         EXPECT_EQ(h == 1 ? java.detailCalls : java.batchCalls, 0);
     }
     java.undeclared = "generateMouseEventDetail";
-    EXPECT_GE(seen[0].size(), 7u);
+    EXPECT_EQ(seen[0].size(), 8u);
     EXPECT_EQ(seen[1], seen[0]);
-    EXPECT_EQ(calls[0], static_cast<int>(seen[0].size()));
-    EXPECT_EQ(calls[1], 4);  // one a wake
+    EXPECT_EQ(calls[0], 8);
+    EXPECT_EQ(calls[1], 5);  // one a wake
 }
 
 }  // namespace

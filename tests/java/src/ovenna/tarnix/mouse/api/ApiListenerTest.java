@@ -56,6 +56,53 @@ class ApiListenerTest {
         });
     }
 
+    // While the event dispatch thread is kept away, the events wait for it in order, more than
+    // the queue first holds, with a mouse plugged in among them in its place; the thread then
+    // gets all of them, as the pump thread did, each event its own values (a kept copy).
+    @Test
+    void anEventDispatchThreadFarBehindGetsEveryEventInOrderWithTheDeviceChangesInTheirPlace() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder onEdt = new Scene.Recorder();
+            Scene.Recorder onPump = new Scene.Recorder();
+            List<MultiMouseEvent> kept = new ArrayList<>();
+            s.source.addMultiMouseListener(onEdt);
+            s.source.addMouseDeviceListener(onEdt);
+            s.source.addMultiMouseListener(onPump, Delivery.PUMP_THREAD);
+            s.source.addMouseDeviceListener(onPump, Delivery.PUMP_THREAD);
+            s.source.addMultiMouseListener(e -> kept.add(e.copy()));
+            java.util.concurrent.CountDownLatch release = new java.util.concurrent.CountDownLatch(1);
+            java.awt.EventQueue.invokeLater(() -> {
+                try {
+                    release.await();
+                } catch (InterruptedException e) {
+                    throw new AssertionError(e);
+                }
+            });
+            for (int i = 0; i < 700; i++) {
+                Scene.buttons(i % 2, 1);
+                Scene.buttons(i % 2, 0);
+                if (i == 350) {
+                    SimulatedMice.plugIn();
+                    Scene.rescan();
+                }
+            }
+            release.countDown();
+            List<String> pumpCalls = onPump.calls();
+            assertTrue(pumpCalls.size() > 2100, "events: " + pumpCalls.size());
+            assertEquals(pumpCalls, onEdt.calls());
+            assertEquals(List.of("EDT"), onEdt.threads());
+            List<String> fromCopies = new ArrayList<>();
+            Scene.flushEdt();
+            for (MultiMouseEvent e : kept) {
+                fromCopies.add(event(e.getKind(), e.getButtons(), e.getX(), e.getY(), e.getZ(), e.getClickCount(), e.getMouse()));
+            }
+            List<String> eventsOnly = new ArrayList<>(pumpCalls);
+            eventsOnly.removeIf(c -> c.startsWith("added"));
+            assertEquals(eventsOnly, fromCopies);
+        });
+    }
+
     // Simulated actions of mouse 0, and the adapter methods they call.
     @ParameterizedTest
     @ValueSource(strings = {
