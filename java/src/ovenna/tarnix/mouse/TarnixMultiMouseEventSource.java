@@ -50,7 +50,8 @@ import java.util.concurrent.atomic.AtomicReference;
  *
  * <p><b>Threads.</b> Events are read on a daemon thread of the source's own, named
  * {@value #PUMP_THREAD_NAME}. Listeners are called on the AWT event dispatch thread by default, or
- * on the pump thread if added with {@link Delivery#PUMP_THREAD}.
+ * on the pump thread if added with {@link Delivery#PUMP_THREAD}. An event handed to a listener is
+ * valid during its call only; keep {@link MultiMouseEvent#copy()} (see {@link MultiMouseEvent}).
  *
  * <p><b>Failing listeners.</b> A {@link RuntimeException} that a listener throws is reported
  * once per listener to the uncaught-exception handler of the thread it was thrown on and stops
