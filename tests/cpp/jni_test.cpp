@@ -588,8 +588,8 @@ TEST_F(Natives, ABatchingHostGetsTheDetailedEventsOfAWakeInOneCall) {
         ASSERT_TRUE(sim::awaitIdle(10000));
         java.detailed.clear();
         java.detailCalls = java.batchCalls = 0;
-        // One sample and one wake each: a press; a release with its click; a press; a release,
-        // its click and a press of the second button; a drag.
+        // One sample and one wake each: a press; a release with its click; a press; a press of
+        // the second button with the release and click of the first; a drag.
         for (const int32_t mask : {1, 0, 1, 2}) {
             sim::setButtons(1, mask);
             ASSERT_TRUE(sim::awaitIdle(10000));
