@@ -69,6 +69,8 @@ public final class JavaPathBench {
     private static int runs = 3;
     private static double seconds = 1.5;
     private static int pings = 200;
+    private static boolean latencyOnly;
+    private static boolean idlePumpListener;
 
     public static void main(String[] args) throws Exception {
         for (int i = 0; i < args.length; i++) {
@@ -77,6 +79,8 @@ public final class JavaPathBench {
                 case "--seconds": seconds = Double.parseDouble(args[++i]); break;
                 case "--pings": pings = Integer.parseInt(args[++i]); break;
                 case "--quick": runs = 1; seconds = 0.2; pings = 10; break;
+                case "--latency-only": latencyOnly = true; break;
+                case "--idle-pump-listener": idlePumpListener = true; break;
                 default: throw new IllegalArgumentException("unknown option " + args[i]);
             }
         }
@@ -100,6 +104,8 @@ public final class JavaPathBench {
         int[] rates = {1000, 8000, 32000};
         Delivery[] deliveries = {Delivery.PUMP_THREAD, Delivery.EVENT_DISPATCH_THREAD};
         boolean warm = false;
+        if (latencyOnly) deviceCounts = new int[] {16};
+        if (idlePumpListener) source.addMultiMouseListener(e -> {}, Delivery.PUMP_THREAD);
         for (int devices : deviceCounts) {
             addPointers(slaves, devices);
             if (!awaitMice(frame, source, devices)) {
@@ -110,7 +116,7 @@ public final class JavaPathBench {
                 for (Delivery d : deliveries) measure(source, counter, d, devices, 8000, Math.max(0.2, seconds));
                 warm = true;
             }
-            for (int rate : rates) {
+            for (int rate : latencyOnly ? new int[0] : rates) {
                 Run[][] figures = new Run[deliveries.length][runs];
                 for (int r = 0; r < runs; r++) {
                     for (int d = 0; d < deliveries.length; d++) {
