@@ -71,6 +71,7 @@ public final class JavaPathBench {
     private static int pings = 200;
     private static boolean latencyOnly;
     private static boolean idlePumpListener;
+    private static boolean latencyBothWays;
 
     public static void main(String[] args) throws Exception {
         for (int i = 0; i < args.length; i++) {
@@ -81,6 +82,7 @@ public final class JavaPathBench {
                 case "--quick": runs = 1; seconds = 0.2; pings = 10; break;
                 case "--latency-only": latencyOnly = true; break;
                 case "--idle-pump-listener": idlePumpListener = true; break;
+                case "--latency-both-ways": latencyBothWays = true; break;
                 default: throw new IllegalArgumentException("unknown option " + args[i]);
             }
         }
@@ -126,7 +128,18 @@ public final class JavaPathBench {
                 for (int d = 0; d < deliveries.length; d++) print(devices, rate, deliveries[d], figures[d]);
             }
         }
-        for (Delivery d : deliveries) latency(source, counter, d);
+        if (latencyBothWays) {
+            // The event dispatch thread's latency with a wake's events in one upcall, and with each
+            // on its own (an idle pump-thread listener makes them so), in turns within one run.
+            MultiMouseListener idle = e -> {};
+            for (int turn = 0; turn < 6; turn++) {
+                boolean perEvent = turn % 2 == 1;
+                if (perEvent) source.addMultiMouseListener(idle, Delivery.PUMP_THREAD);
+                latency(source, counter, Delivery.EVENT_DISPATCH_THREAD, perEvent ? "each event an upcall" : "a wake an upcall");
+                source.removeMultiMouseListener(idle);
+            }
+        }
+        for (Delivery d : deliveries) latency(source, counter, d, "");
         source.close();
         onEdt(() -> {
             frame.dispose();
@@ -205,7 +218,7 @@ public final class JavaPathBench {
     }
 
     // Single motions on a quiet stream: when the listener had each, against the bare readers' mean.
-    private static void latency(TarnixMultiMouseEventSource source, Counter counter, Delivery delivery)
+    private static void latency(TarnixMultiMouseEventSource source, Counter counter, Delivery delivery, String how)
             throws InterruptedException {
         source.addMultiMouseListener(counter, delivery);
         long[] bare = new long[4];
@@ -234,7 +247,7 @@ public final class JavaPathBench {
         absolute = Arrays.copyOf(absolute, n);
         Arrays.sort(added);
         Arrays.sort(absolute);
-        row("latency added over the bare readers, " + name(delivery) + ", 16 devices",
+        row("latency added over the bare readers, " + name(delivery) + (how.isEmpty() ? "" : " (" + how + ")") + ", 16 devices",
                 n == 0 ? "none" : String.format(Locale.ROOT, "median %.0f µs, p90 %.0f µs", added[n / 2], added[n * 9 / 10]),
                 String.format(Locale.ROOT, "%d pings; XTest → listener median %.0f µs", n, n == 0 ? 0 : absolute[n / 2]));
     }
