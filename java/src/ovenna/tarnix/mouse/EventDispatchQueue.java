@@ -1,6 +1,9 @@
 package ovenna.tarnix.mouse;
 
 import java.awt.EventQueue;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.TimeUnit;
 
 /**
  * What the pump thread hands to the event dispatch thread, in order: mouse events as plain values
@@ -8,6 +11,10 @@ import java.awt.EventQueue;
  * the source's own is queued on the event dispatch thread when none is queued yet, and it delivers
  * everything the ring holds when it runs, so that a burst of events costs one task, and an event
  * allocates nothing. Every entry keeps the listeners registered when it happened.
+ *
+ * <p>A listener that stays inside its call for more than 20 ms may be running an event loop of its
+ * own, a modal dialog say; the task is then queued once more, so that the events that come
+ * meanwhile reach the listeners from inside that loop, in order, as AWT's own events do.
  *
  * <p>The ring starts small and grows while the event dispatch thread falls behind, up to
  * {@link #MAX_ENTRIES}; beyond that the pump waits for it, so that nothing is dropped and the
@@ -43,8 +50,11 @@ final class EventDispatchQueue {
         /** Before a run of entries; false when none may be delivered any more (the source closed). */
         boolean begin();
 
-        /** One entry: its values at {@code values[base ..]}, its receivers and mouse. */
-        boolean deliver(int[] values, int base, Object receivers, MouseDevice device);
+        /**
+         * One entry: its values at {@code values[0 ..]}, its receivers and mouse. depth: 1, or
+         * more inside a listener's own event loop (a modal dialog) that runs the task again.
+         */
+        boolean deliver(int[] values, Object receivers, MouseDevice device, int depth);
 
         void end();
 
@@ -64,6 +74,18 @@ final class EventDispatchQueue {
     private long tail;
     private boolean queued;
     private boolean pumpWaits;
+    // While the event dispatch thread is inside a listener: since when. A listener that stays
+    // longer than STUCK_NS may be running an event loop of its own (a modal dialog), in which the
+    // events that come meanwhile must be delivered, as AWT delivers its own there: the pump then
+    // queues the task once more.
+    private volatile long callSince;
+    private boolean queuedAgain;
+    private boolean lookAgainSet;
+    private final Runnable lookAgain = this::lookAgain;
+    private static final long STUCK_NS = 20_000_000L;
+    // On the event dispatch thread only: the drains running, one inside another's listener.
+    private int draining;
+    private final int[] entry = new int[1 << SHIFT];
 
     EventDispatchQueue(Receiver receiver) {
         this.receiver = receiver;
@@ -121,10 +143,47 @@ final class EventDispatchQueue {
      */
     void publish() {
         synchronized (lock) {
-            if (queued || head == tail) return;
-            queued = true;
+            if (head == tail || !takeTurn()) return;
         }
         EventQueue.invokeLater(task);
+    }
+
+    // With lock held: whether the task is to be queued now, noted as queued. Entries that come
+    // while a listener is inside its call are looked at again once it has been there long enough.
+    private boolean takeTurn() {
+        if (queued) {
+            long since = callSince;
+            if (since == 0 || queuedAgain) return false;
+            long left = since + STUCK_NS - System.nanoTime();
+            if (left > 0) {
+                if (!lookAgainSet) {
+                    lookAgainSet = true;
+                    Watch.WATCH.schedule(lookAgain, left, TimeUnit.NANOSECONDS);
+                }
+                return false;
+            }
+            queuedAgain = true;
+        }
+        queued = true;
+        return true;
+    }
+
+    private void lookAgain() {
+        boolean post;
+        synchronized (lock) {
+            lookAgainSet = false;
+            post = head != tail && !receiver.closed() && takeTurn();
+        }
+        if (post) EventQueue.invokeLater(task);
+    }
+
+    /** The one thread that looks again at the queues of listeners that stay long in their calls. */
+    private static final class Watch {
+        static final ScheduledExecutorService WATCH = Executors.newSingleThreadScheduledExecutor(r -> {
+            Thread t = new Thread(r, "tarnix event dispatch watch");
+            t.setDaemon(true);
+            return t;
+        });
     }
 
     /** The source closed: a pump waiting for room goes on, and drops. */
@@ -147,11 +206,7 @@ final class EventDispatchQueue {
         pumpWaits = true;
         try {
             while (tail - head >= capacity && !receiver.closed()) {
-                if (!queued) {
-                    // Published by nobody yet: the pump is in the middle of a batch.
-                    queued = true;
-                    EventQueue.invokeLater(task);
-                }
+                if (takeTurn()) EventQueue.invokeLater(task);
                 try {
                     lock.wait();
                 } catch (InterruptedException e) {
@@ -180,51 +235,57 @@ final class EventDispatchQueue {
         refs = r;
     }
 
-    // The task, on the event dispatch thread: everything the ring holds, in runs, until it is empty.
+    // The task, on the event dispatch thread: everything the ring holds, an entry at a time, until
+    // it is empty. Each entry is taken out before its listeners run, so that a task run inside one
+    // of them (by a modal dialog's event loop) goes on with the next, in order.
     private void drain() {
-        while (true) {
-            int[] v;
-            Object[] r;
-            long from;
-            long to;
-            synchronized (lock) {
-                if (head == tail) {
-                    queued = false;
-                    return;
-                }
-                v = values;
-                r = refs;
-                from = head;
-                to = tail;
-            }
-            // The pump writes only past tail and grows into new arrays, so these entries stay put.
-            int capacity = r.length / REFS;
-            long done = from;
-            if (receiver.begin()) {
-                try {
-                    while (done < to) {
-                        int at = (int) (done & (capacity - 1));
-                        Object receivers = r[at * REFS];
-                        MouseDevice device = (MouseDevice) r[at * REFS + 1];
-                        done++;
-                        if (!receiver.deliver(v, at << SHIFT, receivers, device)) break;
+        int depth = ++draining;
+        int[] v = depth == 1 ? entry : new int[1 << SHIFT];
+        try {
+            boolean open = receiver.begin();
+            try {
+                while (true) {
+                    Object receivers;
+                    MouseDevice device;
+                    synchronized (lock) {
+                        if (!open || head == tail || receiver.closed()) {
+                            // Closed: what is left is dropped.
+                            if (!open || receiver.closed()) {
+                                while (head != tail) clearAt(head++);
+                            }
+                            queued = false;
+                            if (pumpWaits) lock.notifyAll();
+                            return;
+                        }
+                        int capacity = refs.length / REFS;
+                        int at = (int) (head & (capacity - 1));
+                        System.arraycopy(values, at << SHIFT, v, 0, 1 << SHIFT);
+                        receivers = refs[at * REFS];
+                        device = (MouseDevice) refs[at * REFS + 1];
+                        clearAt(head++);
+                        queuedAgain = false;
+                        callSince = System.nanoTime();
+                        if (pumpWaits) lock.notifyAll();
                     }
-                } finally {
-                    receiver.end();
-                }
-            }
-            synchronized (lock) {
-                // Closed: what is left is dropped.
-                head = receiver.closed() ? tail : done;
-                if (refs == r) {
-                    for (long n = from; n < done; n++) {
-                        int at = (int) (n & (capacity - 1));
-                        r[at * REFS] = null;
-                        r[at * REFS + 1] = null;
+                    try {
+                        receiver.deliver(v, receivers, device, depth);
+                    } finally {
+                        callSince = 0;
                     }
                 }
-                if (pumpWaits) lock.notifyAll();
+            } finally {
+                if (open) receiver.end();
             }
+        } finally {
+            draining--;
         }
+    }
+
+    // With lock held.
+    private void clearAt(long n) {
+        int capacity = refs.length / REFS;
+        int at = (int) (n & (capacity - 1));
+        refs[at * REFS] = null;
+        refs[at * REFS + 1] = null;
     }
 }

@@ -212,7 +212,7 @@ final class ListenerDelivery {
 
         @Override
         @SuppressWarnings("unchecked")
-        public boolean deliver(int[] v, int b, Object receivers, MouseDevice device) {
+        public boolean deliver(int[] v, Object receivers, MouseDevice device, int depth) {
             if (receivers instanceof DeviceCall) {
                 DeviceCall c = (DeviceCall) receivers;
                 for (Registration<MouseDeviceListener> r : c.receivers) {
@@ -221,14 +221,15 @@ final class ListenerDelivery {
                 }
                 return true;
             }
-            MultiMouseEvent e = edtEvent;
-            long when = (v[b + EventDispatchQueue.WHEN_LOW] & 0xFFFFFFFFL) | ((long) v[b + EventDispatchQueue.WHEN_HIGH] << 32);
+            // Inside a listener's own event loop the outer event is still in use.
+            MultiMouseEvent e = depth == 1 ? edtEvent : new MultiMouseEvent();
+            long when = (v[EventDispatchQueue.WHEN_LOW] & 0xFFFFFFFFL) | ((long) v[EventDispatchQueue.WHEN_HIGH] << 32);
             for (Registration<MultiMouseListener> r : (Registration<MultiMouseListener>[]) receivers) {
-                e.fill(v[b + EventDispatchQueue.KIND], v[b + EventDispatchQueue.BUTTON],
-                        v[b + EventDispatchQueue.BUTTONS_DOWN], v[b + EventDispatchQueue.X], v[b + EventDispatchQueue.Y],
-                        v[b + EventDispatchQueue.Z], v[b + EventDispatchQueue.DX], v[b + EventDispatchQueue.DY],
-                        v[b + EventDispatchQueue.WHEEL], v[b + EventDispatchQueue.HWHEEL],
-                        v[b + EventDispatchQueue.CLICKS], v[b + EventDispatchQueue.MOUSE], when, device);
+                e.fill(v[EventDispatchQueue.KIND], v[EventDispatchQueue.BUTTON], v[EventDispatchQueue.BUTTONS_DOWN],
+                        v[EventDispatchQueue.X], v[EventDispatchQueue.Y], v[EventDispatchQueue.Z],
+                        v[EventDispatchQueue.DX], v[EventDispatchQueue.DY], v[EventDispatchQueue.WHEEL],
+                        v[EventDispatchQueue.HWHEEL], v[EventDispatchQueue.CLICKS], v[EventDispatchQueue.MOUSE], when,
+                        device);
                 callMouseListener(r, e);
                 if (closed) return false;
             }

@@ -14,6 +14,7 @@ import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -100,6 +101,47 @@ class ApiListenerTest {
             List<String> eventsOnly = new ArrayList<>(pumpCalls);
             eventsOnly.removeIf(c -> c.startsWith("added"));
             assertEquals(eventsOnly, fromCopies);
+        });
+    }
+
+    // A listener that runs an event loop of its own (a modal dialog does) still gets the events
+    // that come meanwhile, inside that loop and in order, as AWT's own events come there.
+    @Test
+    void aListenerInsideItsOwnEventLoopGetsTheEventsThatComeMeanwhile() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            List<String> seen = java.util.Collections.synchronizedList(new ArrayList<>());
+            java.util.concurrent.CountDownLatch inside = new java.util.concurrent.CountDownLatch(1);
+            java.util.concurrent.CountDownLatch left = new java.util.concurrent.CountDownLatch(1);
+            s.source.addMultiMouseListener(new MultiMouseAdapter() {
+                private java.awt.SecondaryLoop loop;
+
+                @Override
+                public void mousePressed(MultiMouseEvent e) {
+                    seen.add("pressed " + e.getButtons() + (loop != null ? " inside" : ""));
+                    if (loop != null) return;
+                    loop = java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
+                    inside.countDown();
+                    loop.enter();
+                    seen.add("loop left, the press still " + e.getButtons());
+                    left.countDown();
+                }
+
+                @Override
+                public void mouseClicked(MultiMouseEvent e) {
+                    seen.add("clicked " + e.getButtons() + (loop != null ? " inside" : ""));
+                    if (e.getButtons() == MultiMouseEvent.SECONDARY_BUTTON) loop.exit();
+                }
+            });
+            Scene.buttons(0, 1);
+            assertTrue(inside.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS), "the loop entered");
+            Scene.buttons(0, 0);
+            Scene.buttons(0, 2);
+            Scene.buttons(0, 0);
+            assertTrue(left.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS),
+                    "the listener's loop got no click: " + seen);
+            assertEquals(List.of("pressed 1", "clicked 1 inside", "pressed 2 inside", "clicked 2 inside",
+                    "loop left, the press still 1"), seen);
         });
     }
 
