@@ -24,7 +24,9 @@ public enum Delivery {
      * The queue grows while the event dispatch thread falls behind, up to 65536 events; beyond
      * that the pump thread waits for it, and what the mice send meanwhile waits in the input
      * system's own buffers: no event is dropped, so do not let the event dispatch thread wait for
-     * a pump-thread listener. Events still queued when the source is closed are dropped.
+     * a pump-thread listener. A listener that runs an event loop of its own, as a modal dialog
+     * does, gets the events that come meanwhile inside that loop, in order, once it has been in
+     * its call for 20 ms. Events still queued when the source is closed are dropped.
      */
     EVENT_DISPATCH_THREAD
 }
