@@ -1,8 +1,7 @@
 package ovenna.tarnix.mouse;
 
 import java.awt.EventQueue;
-import java.util.concurrent.Executors;
-import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -22,7 +21,7 @@ import java.util.concurrent.TimeUnit;
  * system, wait as they do for a slow pump-thread listener).
  */
 final class EventDispatchQueue {
-    /** Entries the ring holds at most: some 4 MB, a minute of a fast mouse. */
+    /** Entries the ring holds at most: some 5 MB, eight seconds of a mouse at 8000 reports a second. */
     static final int MAX_ENTRIES = 1 << 16;
     private static final int FIRST_ENTRIES = 1 << 10;
 
@@ -177,13 +176,22 @@ final class EventDispatchQueue {
         if (post) EventQueue.invokeLater(task);
     }
 
-    /** The one thread that looks again at the queues of listeners that stay long in their calls. */
+    /**
+     * The one thread that looks again at the queues of listeners that stay long in their calls;
+     * it ends a second after its last look, so that an idle program keeps no thread of ours.
+     */
     private static final class Watch {
-        static final ScheduledExecutorService WATCH = Executors.newSingleThreadScheduledExecutor(r -> {
+        static final ScheduledThreadPoolExecutor WATCH = new ScheduledThreadPoolExecutor(1, r -> {
             Thread t = new Thread(r, "tarnix event dispatch watch");
             t.setDaemon(true);
             return t;
         });
+
+        static {
+            WATCH.setKeepAliveTime(1, TimeUnit.SECONDS);
+            WATCH.allowCoreThreadTimeOut(true);
+            WATCH.setRemoveOnCancelPolicy(true);
+        }
     }
 
     /** The source closed: a pump waiting for room goes on, and drops. */
