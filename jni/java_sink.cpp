@@ -2,6 +2,60 @@
 
 namespace tarnix {
 
+JavaSink::JavaSink(SourceState& state) : state_(state) {
+    if (state_.mouseEventBatchId == nullptr) return;
+    JNIEnv* env = state_.env;
+    jintArray local = env->NewIntArray(kBatchEvents * kBatchInts);
+    if (local == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();  // OutOfMemoryError: the detailed callback takes the events
+        return;
+    }
+    batchArray_ = static_cast<jintArray>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    if (batchArray_ == nullptr) env->ExceptionClear();
+    state_.batchingSink = batchArray_ != nullptr ? this : nullptr;
+}
+
+JavaSink::~JavaSink() {
+    state_.batchingSink = nullptr;
+    if (batchArray_ != nullptr) state_.env->DeleteGlobalRef(batchArray_);
+}
+
+void JavaSink::flush() {
+    if (batched_ == 0) return;
+    const int count = batched_;
+    batched_ = 0;
+    // After terminate nothing more goes out, also not what a wake held.
+    if (state_.input.terminated.load(std::memory_order_acquire) != 0) return;
+    JNIEnv* env = state_.env;
+    env->SetIntArrayRegion(batchArray_, 0, count * kBatchInts, batch_);
+    jvalue args[2];
+    args[0].l = batchArray_;
+    args[1].i = count;
+    env->CallVoidMethodA(state_.object, state_.mouseEventBatchId, args);
+    afterCall();
+}
+
+void flushBeforeWait() {
+    SourceState* s = sourceState();
+    if (s != nullptr && s->batchingSink != nullptr) s->batchingSink->flush();
+}
+
+void bindBatchCallback(SourceState& s, JNIEnv* env, jobject object) {
+    s.mouseEventBatchId = nullptr;
+    if (s.mouseEventDetailId == nullptr) return;
+    jclass cls = env->GetObjectClass(object);
+    if (cls == nullptr) return;
+    jmethodID id = env->GetMethodID(cls, kBatchCallback, kBatchSignature);
+    // The NoSuchMethodError of a class without it goes before any other JNI call.
+    if (id == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        id = nullptr;
+    }
+    env->DeleteLocalRef(cls);
+    s.mouseEventBatchId = id;
+}
+
 // A callback that throws must not leave its exception pending under the next JNI call. The first
 // one is described on standard error; later ones are only cleared, so that a listener that fails
 // on every event does not flood the output.
@@ -30,6 +84,26 @@ void JavaSink::generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int3
 }
 
 void JavaSink::mouseEventDetail(const MouseEventDetail& e) {
+    if (batchArray_ != nullptr && state_.batchesWanted.load(std::memory_order_relaxed)) {
+        jint* out = batch_ + batched_ * kBatchInts;
+        out[0] = e.kind;
+        out[1] = e.button;
+        out[2] = e.buttonsDown;
+        out[3] = e.x;
+        out[4] = e.y;
+        out[5] = e.z;
+        out[6] = e.dx;
+        out[7] = e.dy;
+        out[8] = e.wheel;
+        out[9] = e.hwheel;
+        out[10] = e.clickCount;
+        out[11] = e.mouse;
+        out[12] = static_cast<jint>(static_cast<uint64_t>(e.timeNs) & 0xFFFFFFFFu);
+        out[13] = static_cast<jint>(static_cast<uint64_t>(e.timeNs) >> 32);
+        if (++batched_ == kBatchEvents) flush();
+        return;
+    }
+    flush();
     jvalue args[13];
     args[0].i = e.kind;
     args[1].i = e.button;
@@ -49,17 +123,20 @@ void JavaSink::mouseEventDetail(const MouseEventDetail& e) {
 }
 
 void JavaSink::addDevice() {
+    flush();
     state_.env->CallVoidMethod(state_.object, state_.addDeviceId);
     afterCall();
 }
 
 void JavaSink::devicesChanged() {
+    flush();
     if (state_.mouseDevicesChangedId == nullptr) return;
     state_.env->CallVoidMethod(state_.object, state_.mouseDevicesChangedId);
     afterCall();
 }
 
 void JavaSink::removeDevice() {
+    flush();
     state_.env->CallVoidMethod(state_.object, state_.removeDeviceId);
     afterCall();
 }

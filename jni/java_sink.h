@@ -13,9 +13,22 @@ namespace tarnix {
 constexpr const char* kDetailCallback = "generateMouseEventDetail";
 constexpr const char* kDetailSignature = "(IIIIIIIIIIIIJ)V";
 
+// Beside the detailed callback, where the host class declares both: the detailed events of one
+// wake of the pump in one call, kBatchInts ints an event in the detailed callback's order, the
+// time as its low and high halves, into an int[] that the library keeps, with the event count.
+constexpr const char* kBatchCallback = "generateMouseEventBatch";
+constexpr const char* kBatchSignature = "([II)V";
+constexpr int kBatchInts = 14;
+// Events per call at most: a wake that brings more makes more calls, in order.
+constexpr int kBatchEvents = 256;
+
 class JavaSink final : public MouseEventSink {
 public:
-    explicit JavaSink(SourceState& state) : state_(state) {}
+    // Takes the batch array where the host class declares the batch callback (bindBatch).
+    explicit JavaSink(SourceState& state);
+    ~JavaSink();
+    JavaSink(const JavaSink&) = delete;
+    JavaSink& operator=(const JavaSink&) = delete;
 
     void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z,
                             int32_t clickCount, int32_t mouse) override;
@@ -25,11 +38,26 @@ public:
     bool detailed() const override { return state_.mouseEventDetailId != nullptr; }
     void mouseEventDetail(const MouseEventDetail& e) override;
 
+    // Hands on the events held for the batch callback, if any: before the pump sleeps, before a
+    // callback of another kind, and when the batch is full.
+    void flush();
+
 private:
     void afterCall();
 
     SourceState& state_;
     bool describedException_ = false;
+    jintArray batchArray_ = nullptr;  // a global reference, while batches are delivered
+    int batched_ = 0;
+    jint batch_[kBatchEvents * kBatchInts];
 };
+
+// Looks up the optional batch callback on the pump's object, once the detailed one is found; says
+// nothing when the class lacks it.
+void bindBatchCallback(SourceState& state, JNIEnv* env, jobject object);
+
+// The running pump's sink hands on what it holds; called by the wait before the pump sleeps, on
+// the pump's thread.
+void flushBeforeWait();
 
 }  // namespace tarnix

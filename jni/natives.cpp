@@ -78,9 +78,12 @@ void getEvents(JNIEnv* env, jobject object) {
     s.env = env;
     s.object = object;
     if (bindCallbacks(s, env, object)) {
+        bindBatchCallback(s, env, object);
         bindDeviceCallback(s, env, object);
         JavaSink sink(s);
         runEventPump(s.input, sink);
+        // The wait ends a wake; so does the end of the pump, also after a failed wait.
+        sink.flush();
     }
     s.env = nullptr;
     s.object = nullptr;
@@ -165,6 +168,11 @@ JNIEXPORT void JNICALL TARNIX_NATIVE(unsetMotionConstraint__I)(JNIEnv*, jobject,
 
 JNIEXPORT void JNICALL TARNIX_NATIVE(setClickCountTimeSpan)(JNIEnv*, jobject, jlong span) {
     if (InputState* s = live()) setClickCountTimeSpan(s->model, span);
+}
+
+// Of the library's own: whether the host takes a wake's events in one batch call from now on.
+JNIEXPORT void JNICALL TARNIX_NATIVE(deliverInBatches)(JNIEnv*, jobject, jboolean batches) {
+    if (SourceState* s = sourceState()) s->batchesWanted.store(batches != JNI_FALSE, std::memory_order_relaxed);
 }
 
 JNIEXPORT jlong JNICALL TARNIX_NATIVE(getClickCountTimeSpan)(JNIEnv*, jobject) {

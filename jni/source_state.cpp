@@ -6,6 +6,7 @@
 
 #include "../input/diagnostics.h"
 #include "../input/lifetime.h"
+#include "java_sink.h"
 
 namespace tarnix {
 
@@ -14,16 +15,23 @@ namespace {
 alignas(SourceState) unsigned char storage[sizeof(SourceState)];
 std::atomic<SourceState*> made{nullptr};
 
-// The chosen input system with a wait that first hands the held diagnostics to a hooked-in host:
-// the pump drains there, on its own thread, with no lock held, each time it goes to sleep.
+// The chosen input system with a wait that first hands on what the pump holds: the events of its
+// wake to a host that takes them in batches, and the held diagnostics to a hooked-in host. The
+// pump does both there, on its own thread, with no lock held, each time it goes to sleep.
 // Written by the load, before made is published.
 const PlatformServices* chosenServices = nullptr;
 PlatformServices drainingServices{};
 Platform loadedPlatform{};
 
 uint32_t drainThenWait(uint32_t count, const EventHandle* events) {
+    flushBeforeWait();
     drainDiagnostics();
     return chosenServices->waitForAny(count, events);
+}
+
+uint32_t flushThenWaitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
+    flushBeforeWait();
+    return chosenServices->waitForSet(count, events, taken);
 }
 
 }  // namespace
@@ -33,6 +41,7 @@ SourceState& makeSourceState(const Platform& platform) {
     chosenServices = platform.os;
     drainingServices = *platform.os;
     drainingServices.waitForAny = drainThenWait;
+    if (platform.os->waitForSet != nullptr) drainingServices.waitForSet = flushThenWaitForSet;
     loadedPlatform = Platform{platform.di, &drainingServices};
     auto* state = new (storage) SourceState(loadedPlatform);
     made.store(state, std::memory_order_release);

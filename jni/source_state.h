@@ -4,9 +4,13 @@
 
 #include <jni.h>
 
+#include <atomic>
+
 #include "../input/input_state.h"
 
 namespace tarnix {
+
+class JavaSink;
 
 struct SourceState {
     explicit SourceState(const Platform& platform) : input(platform) {}
@@ -24,6 +28,14 @@ struct SourceState {
     // The detailed callback, where the host class declares it: then it takes every mouse event
     // instead of generateMouseEvent.
     jmethodID mouseEventDetailId = nullptr;
+    // The batched form of the detailed callback, where the host class declares both; and the
+    // running pump's sink while it holds batches (pump thread only).
+    jmethodID mouseEventBatchId = nullptr;
+    JavaSink* batchingSink = nullptr;
+    // Whether the host takes the events in batches now: not while a listener of its own runs on
+    // the pump thread, which may change a mouse's settings before its next sample, or terminate
+    // in the middle of one. Set from any thread.
+    std::atomic<bool> batchesWanted{true};
 };
 
 // Made by the load, over the input system chosen then. Its storage is never given back: a daemon

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "input/diagnostics.h"
+#include "jni/java_sink.h"
 #include "jni/input_choice.h"
 #include "jni/library_entry.h"
 #include "jni/window_platform.h"
@@ -114,6 +115,16 @@ struct FakeJava {
     bool loggerThrows = false;
     int weakRefs = 0;
     int liveStrings = 0;
+    // The detailed events as the host had them, each in the batch layout with its time left out,
+    // and the calls that brought them.
+    jmethodID detailId = nullptr;
+    jmethodID batchId = nullptr;
+    std::vector<std::vector<jint>> detailed;
+    int detailCalls = 0;
+    int batchCalls = 0;
+    std::vector<jint> array;  // the one int[] the library may make
+    int arrays = 0;
+    int globalRefs = 0;
 } java;
 
 JNINativeInterface_ functions;
@@ -122,6 +133,8 @@ JNIEnv* env = &envObject;
 int objectToken;
 int stringToken;
 int classToken;
+int arrayToken;
+int globalToken;
 jobject const object = reinterpret_cast<jobject>(&objectToken);
 jclass const cls = reinterpret_cast<jclass>(&classToken);
 
@@ -154,11 +167,55 @@ jmethodID JNICALL getMethodId(JNIEnv*, jclass, const char* name, const char* sig
     }
     const auto id = reinterpret_cast<jmethodID>(java.lookups.size());
     if (std::strcmp(name, "generateMouseEvent") == 0) java.generateMouseEventId = id;
+    if (std::strcmp(name, kDetailCallback) == 0) java.detailId = id;
+    if (std::strcmp(name, kBatchCallback) == 0) java.batchId = id;
     return id;
 }
-void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue*) {
+jintArray JNICALL newIntArray(JNIEnv*, jsize length) {
+    noteCall();
+    ++java.arrays;
+    ++java.liveLocalRefs;
+    java.array.assign(static_cast<size_t>(length), 0);
+    return reinterpret_cast<jintArray>(&arrayToken);
+}
+jobject JNICALL newGlobalRef(JNIEnv*, jobject ref) {
+    noteCall();
+    if (ref != reinterpret_cast<jobject>(&arrayToken)) unexpectedJniCall();
+    ++java.globalRefs;
+    return reinterpret_cast<jobject>(&globalToken);
+}
+void JNICALL deleteGlobalRef(JNIEnv*, jobject ref) {
+    noteCall();
+    if (ref != reinterpret_cast<jobject>(&globalToken)) unexpectedJniCall();
+    --java.globalRefs;
+}
+void JNICALL setIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, const jint* values) {
+    noteCall();
+    if (array != reinterpret_cast<jintArray>(&globalToken) || start < 0 ||
+        static_cast<size_t>(start + length) > java.array.size()) {
+        unexpectedJniCall();
+    }
+    std::memcpy(java.array.data() + start, values, sizeof(jint) * static_cast<size_t>(length));
+}
+// A detailed event without its time: the same input gives the same values, not the same time.
+void recordDetailed(const jint* values) {
+    java.detailed.emplace_back(values, values + kBatchInts - 2);
+}
+void JNICALL callVoidMethodA(JNIEnv*, jobject, jmethodID id, const jvalue* args) {
     noteCall();
     if (id == nullptr) unexpectedJniCall();
+    if (id == java.detailId) {
+        ++java.detailCalls;
+        jint values[kBatchInts] = {};
+        for (int i = 0; i < kBatchInts - 2; ++i) values[i] = args[i].i;
+        recordDetailed(values);
+    } else if (id == java.batchId) {
+        ++java.batchCalls;
+        if (args[0].l != reinterpret_cast<jobject>(&globalToken) || args[1].i < 1 || args[1].i > kBatchEvents) {
+            unexpectedJniCall();
+        }
+        for (int i = 0; i < args[1].i; ++i) recordDetailed(java.array.data() + i * kBatchInts);
+    }
     ++java.events;
     if (id != java.generateMouseEventId) ++java.otherCalls;
     if (java.throwing) java.pending = true;
@@ -189,6 +246,7 @@ void JNICALL deleteLocalRef(JNIEnv*, jobject ref) {
     noteCall();
     if (ref == cls) --java.liveLocalRefs;
     if (ref == reinterpret_cast<jobject>(&stringToken)) --java.liveStrings;
+    if (ref == reinterpret_cast<jobject>(&arrayToken)) --java.liveLocalRefs;
 }
 
 JNIInvokeInterface_ vmFunctions;
@@ -258,6 +316,10 @@ void buildEnv() {
     functions.NewLocalRef = newLocalRef;
     functions.NewStringUTF = newStringUtf;
     functions.CallStaticVoidMethodV = callStaticVoidMethodV;
+    functions.NewIntArray = newIntArray;
+    functions.NewGlobalRef = newGlobalRef;
+    functions.DeleteGlobalRef = deleteGlobalRef;
+    functions.SetIntArrayRegion = setIntArrayRegion;
     envObject.functions = &functions;
     void** vmSlots = reinterpret_cast<void**>(&vmFunctions);
     for (size_t i = 0; i < sizeof vmFunctions / sizeof(void*); ++i) {
@@ -499,6 +561,56 @@ TEST_F(Natives, HookedDiagnosticsGoToTheJavaMethodUntilTheUnload) {
     EXPECT_EQ(init(), -1);
     diag("Pending\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Pending\n");
+}
+
+// A host class that declares the detailed callback gets each event in a call of its own; one that
+// declares the batch callback beside it gets the same events, those of a wake in one call, into
+// one array that the library makes once and gives back at the end.
+TEST_F(Natives, ABatchingHostGetsTheDetailedEventsOfAWakeInOneCall) {
+    struct Host {
+        const char* name;
+        const char* undeclared;
+    } hosts[] = {{"detailed, one call an event", kBatchCallback}, {"batching", "nothing"}};
+    std::vector<std::vector<jint>> seen[2];
+    int calls[2] = {};
+    for (int h = 0; h < 2; ++h) {
+        SCOPED_TRACE(hosts[h].name);
+        java.undeclared = hosts[h].undeclared;
+        sim::setButtons(1, 0);  // as the first host left it: no button down
+        java.detailId = java.batchId = nullptr;
+        java.detailed.clear();
+        java.detailCalls = java.batchCalls = java.arrays = 0;
+        java.lookups.clear();
+        ASSERT_EQ(renew(), kRenewed);
+        ASSERT_EQ(init(), 1);
+        std::thread pump([] { Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_getEvents(env, object); });
+        sim::move(1, 0, 0, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        java.detailed.clear();
+        java.detailCalls = java.batchCalls = 0;
+        // One sample and one wake each: a press; a release with its click; a press; a press of
+        // the second button with the release and click of the first; a drag.
+        for (const int32_t mask : {1, 0, 1, 2}) {
+            sim::setButtons(1, mask);
+            ASSERT_TRUE(sim::awaitIdle(10000));
+        }
+        sim::move(1, 3, 4, 0);
+        ASSERT_TRUE(sim::awaitIdle(10000));
+        Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_terminate(env, object);
+        pump.join();
+        seen[h] = java.detailed;
+        calls[h] = java.detailCalls + java.batchCalls;
+        EXPECT_EQ(java.arrays, h == 1 ? 1 : 0);
+        EXPECT_EQ(java.globalRefs, 0);
+        EXPECT_EQ(java.liveLocalRefs, 0);
+        EXPECT_EQ(java.callsWhilePending, 0);
+        EXPECT_EQ(h == 1 ? java.detailCalls : java.batchCalls, 0);
+    }
+    java.undeclared = "generateMouseEventDetail";
+    EXPECT_EQ(seen[0].size(), 8u);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(calls[0], 8);
+    EXPECT_EQ(calls[1], 5);  // one a wake
 }
 
 }  // namespace

@@ -265,20 +265,27 @@ bool Scenario::startPump() {
         if (l.cls == "TarnixMultiMouseEventSource") lookups.push_back(l);
     }
     // The contract's three, then the library's own optional ones, which a host class written to
-    // the contract does not declare: the detailed event of our Java API, and the change of mice.
-    const char* const expected[][2] = {{"generateMouseEvent", "(IIIIIII)V"},
-                                       {"addDevice", "()V"},
-                                       {"removeDevice", "()V"},
-                                       {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V"},
-                                       {"mouseDevicesChanged", "()V"}};
-    constexpr size_t kLookups = sizeof expected / sizeof expected[0];
+    // the contract does not declare: the detailed event of our Java API, its batched form (asked
+    // for only of a host with the detailed one; no host here declares it), and the change of mice.
+    struct Expected {
+        const char* name;
+        const char* signature;
+        bool found;
+    };
+    std::vector<Expected> expected = {{"generateMouseEvent", "(IIIIIII)V", true},
+                                      {"addDevice", "()V", true},
+                                      {"removeDevice", "()V", true},
+                                      {"generateMouseEventDetail", "(IIIIIIIIIIIIJ)V", detailHost}};
+    if (detailHost) expected.push_back({"generateMouseEventBatch", "([II)V", false});
+    expected.push_back({"mouseDevicesChanged", "()V", false});
+    const size_t kLookups = expected.size();
     check(lookups.size() == kLookups, "%u callbacks looked up, not %u",
           static_cast<unsigned>(lookups.size()), static_cast<unsigned>(kLookups));
     for (size_t i = 0; i < lookups.size() && i < kLookups; ++i) {
-        check(lookups[i].name == expected[i][0] && lookups[i].signature == expected[i][1],
+        check(lookups[i].name == expected[i].name && lookups[i].signature == expected[i].signature,
               "callback %u looked up as %s%s", static_cast<unsigned>(i), lookups[i].name.c_str(),
               lookups[i].signature.c_str());
-        check(lookups[i].found == (i < 3 || (i == 3 && detailHost)), "callback %u %s",
+        check(lookups[i].found == expected[i].found, "callback %u %s",
               static_cast<unsigned>(i), lookups[i].found ? "found" : "not found");
     }
     check(jni.liveLocalRefs() == 0, "%d local references not deleted", jni.liveLocalRefs());

@@ -5,7 +5,6 @@ import java.awt.SecondaryLoop;
 import java.awt.Toolkit;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
@@ -18,9 +17,30 @@ final class ListenerDelivery {
         void on(L listener);
     }
 
-    final CopyOnWriteArrayList<Registration<MultiMouseListener>> mouseListeners = new CopyOnWriteArrayList<>();
-    final CopyOnWriteArrayList<Registration<MouseDeviceListener>> deviceListeners = new CopyOnWriteArrayList<>();
+    private static final Registration<?>[] NONE = new Registration<?>[0];
 
+    // Every registration in the order of its adding, under registrations; the four snapshots that
+    // the deliveries read change only when a listener is added or removed.
+    private final Object registrations = new Object();
+    private final List<Registration<MultiMouseListener>> mouseListeners = new ArrayList<>();
+    private final List<Registration<MouseDeviceListener>> deviceListeners = new ArrayList<>();
+    private volatile Registration<MultiMouseListener>[] mouseOnPump = none();
+    private volatile Registration<MultiMouseListener>[] mouseOnEdt = none();
+    private volatile Registration<MouseDeviceListener>[] deviceOnPump = none();
+    private volatile Registration<MouseDeviceListener>[] deviceOnEdt = none();
+
+    // The events that the pump and the event dispatch thread hand to their listeners, each filled
+    // anew for every event on its own thread.
+    private final MultiMouseEvent pumpEvent = new MultiMouseEvent();
+    private final MultiMouseEvent edtEvent = new MultiMouseEvent();
+    private final EventDispatchQueue toEdt = new EventDispatchQueue(new EdtReceiver());
+
+    /** Told, under the registrations' lock, whether any mouse listener runs on the pump thread now. */
+    interface PumpListeners {
+        void changed(boolean any);
+    }
+
+    private final PumpListeners pumpListeners;
     private final long closeWaitMs;
     // An Error from a listener closes the source, which then comes back here through close().
     private final Runnable closeSource;
@@ -34,9 +54,10 @@ final class ListenerDelivery {
     private final ListenerCalls onEventDispatchThread = new ListenerCalls();
     private final List<Thread> closing = new ArrayList<>();
 
-    ListenerDelivery(long closeWaitMs, Runnable closeSource) {
+    ListenerDelivery(long closeWaitMs, Runnable closeSource, PumpListeners pumpListeners) {
         this.closeWaitMs = closeWaitMs;
         this.closeSource = closeSource;
+        this.pumpListeners = pumpListeners;
     }
 
     boolean closed() {
@@ -48,62 +69,227 @@ final class ListenerDelivery {
         synchronized (gate) {
             closed = true;
         }
+        toEdt.wakePump();
     }
 
-    static <L> void add(CopyOnWriteArrayList<Registration<L>> list, L listener, Delivery delivery) {
-        if (listener != null) list.add(new Registration<>(listener, delivery));
+    @SuppressWarnings("unchecked")
+    private static <L> Registration<L>[] none() {
+        return (Registration<L>[]) NONE;
     }
 
-    static <L> void remove(CopyOnWriteArrayList<Registration<L>> list, L listener) {
+    void addMouseListener(MultiMouseListener listener, Delivery delivery) {
+        if (listener == null) return;
+        synchronized (registrations) {
+            mouseListeners.add(new Registration<>(listener, delivery));
+            mouseSnapshots();
+        }
+    }
+
+    void removeMouseListener(MultiMouseListener listener) {
+        synchronized (registrations) {
+            if (!removeFirst(mouseListeners, listener)) return;
+            mouseSnapshots();
+        }
+    }
+
+    // With registrations held.
+    private void mouseSnapshots() {
+        boolean before = mouseOnPump.length > 0;
+        mouseOnPump = snapshot(mouseListeners, Delivery.PUMP_THREAD);
+        mouseOnEdt = snapshot(mouseListeners, Delivery.EVENT_DISPATCH_THREAD);
+        boolean now = mouseOnPump.length > 0;
+        if (now != before) pumpListeners.changed(now);
+    }
+
+    void addDeviceListener(MouseDeviceListener listener, Delivery delivery) {
+        if (listener == null) return;
+        synchronized (registrations) {
+            deviceListeners.add(new Registration<>(listener, delivery));
+            deviceOnPump = snapshot(deviceListeners, Delivery.PUMP_THREAD);
+            deviceOnEdt = snapshot(deviceListeners, Delivery.EVENT_DISPATCH_THREAD);
+        }
+    }
+
+    void removeDeviceListener(MouseDeviceListener listener) {
+        synchronized (registrations) {
+            if (!removeFirst(deviceListeners, listener)) return;
+            deviceOnPump = snapshot(deviceListeners, Delivery.PUMP_THREAD);
+            deviceOnEdt = snapshot(deviceListeners, Delivery.EVENT_DISPATCH_THREAD);
+        }
+    }
+
+    private static <L> boolean removeFirst(List<Registration<L>> list, L listener) {
+        for (int i = 0; i < list.size(); i++) {
+            if (list.get(i).listener == listener) {
+                list.remove(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <L> Registration<L>[] snapshot(List<Registration<L>> list, Delivery delivery) {
+        List<Registration<L>> of = new ArrayList<>();
         for (Registration<L> r : list) {
-            if (r.listener == listener && list.remove(r)) return;
+            if (r.delivery == delivery) of.add(r);
+        }
+        return of.isEmpty() ? none() : of.toArray((Registration<L>[]) new Registration<?>[0]);
+    }
+
+    /**
+     * Starts a run of mouse events on the pump thread, which {@link #endEvents()} ends: the
+     * pump-thread listeners are called inside it, and the event dispatch thread is asked once, at
+     * its end. False when the source is closed: then nothing is delivered, and no end follows.
+     */
+    boolean beginEvents() {
+        return enter(onPump);
+    }
+
+    /** One mouse event, on the pump thread, inside a run of them. */
+    void mouseEvent(int kind, int button, int buttonsDown, int x, int y, int z, int dx, int dy, int wheel, int hwheel,
+            int clicks, int mouse, long when, MouseDevice device) {
+        if (closed) return;
+        Registration<MultiMouseListener>[] pump = mouseOnPump;
+        if (pump.length > 0) {
+            MultiMouseEvent e = pumpEvent;
+            for (Registration<MultiMouseListener> r : pump) {
+                e.fill(kind, button, buttonsDown, x, y, z, dx, dy, wheel, hwheel, clicks, mouse, when, device);
+                callMouseListener(r, e);
+                if (closed) return;
+            }
+        }
+        Registration<MultiMouseListener>[] edt = mouseOnEdt;
+        if (edt.length > 0) {
+            toEdt.addMouseEvent(kind, button, buttonsDown, x, y, z, dx, dy, wheel, hwheel, clicks, mouse, when, edt,
+                    device);
         }
     }
 
-    <L> void deliver(CopyOnWriteArrayList<Registration<L>> listeners, Call<L> call) {
-        List<Registration<L>> onEdt = null;
-        for (Registration<L> r : listeners) {
-            if (r.delivery == Delivery.PUMP_THREAD) {
-                if (!callListener(r, call, onPump)) return;
-            } else {
-                if (onEdt == null) onEdt = new ArrayList<>();
-                onEdt.add(r);
+    /** Ends a run of mouse events: what it left for the event dispatch thread goes there now. */
+    void endEvents() {
+        leave(onPump);
+        toEdt.publish();
+    }
+
+    /** A call of every device listener, on the pump thread; those on the event dispatch thread in order with the events. */
+    void deviceCall(Call<MouseDeviceListener> call) {
+        Registration<MouseDeviceListener>[] pump = deviceOnPump;
+        if (pump.length > 0) {
+            if (!enter(onPump)) return;
+            try {
+                for (Registration<MouseDeviceListener> r : pump) {
+                    callListener(r, call);
+                    if (closed) return;
+                }
+            } finally {
+                leave(onPump);
             }
         }
-        if (onEdt == null) return;
-        // The listeners registered when the event happened get it, whenever the event dispatch
-        // thread comes to it. Never invokeAndWait: close() on that thread would wait for this one.
-        List<Registration<L>> receivers = onEdt;
-        EventQueue.invokeLater(() -> {
-            for (Registration<L> r : receivers) {
-                if (!callListener(r, call, onEventDispatchThread)) return;
+        Registration<MouseDeviceListener>[] edt = deviceOnEdt;
+        if (edt.length > 0 && !closed) {
+            toEdt.addCall(new DeviceCall(edt, call));
+            toEdt.publish();
+        }
+    }
+
+    private static final class DeviceCall {
+        final Registration<MouseDeviceListener>[] receivers;
+        final Call<MouseDeviceListener> call;
+
+        DeviceCall(Registration<MouseDeviceListener>[] receivers, Call<MouseDeviceListener> call) {
+            this.receivers = receivers;
+            this.call = call;
+        }
+    }
+
+    /** The event dispatch thread's side of the queue. */
+    private final class EdtReceiver implements EventDispatchQueue.Receiver {
+        @Override
+        public boolean begin() {
+            return enter(onEventDispatchThread);
+        }
+
+        @Override
+        @SuppressWarnings("unchecked")
+        public boolean deliver(int[] v, Object receivers, MouseDevice device, int depth) {
+            if (receivers instanceof DeviceCall) {
+                DeviceCall c = (DeviceCall) receivers;
+                for (Registration<MouseDeviceListener> r : c.receivers) {
+                    callListener(r, c.call);
+                    if (closed) return false;
+                }
+                return true;
             }
-        });
+            // Inside a listener's own event loop the outer event is still in use.
+            MultiMouseEvent e = depth == 1 ? edtEvent : new MultiMouseEvent();
+            long when = (v[EventDispatchQueue.WHEN_LOW] & 0xFFFFFFFFL) | ((long) v[EventDispatchQueue.WHEN_HIGH] << 32);
+            for (Registration<MultiMouseListener> r : (Registration<MultiMouseListener>[]) receivers) {
+                e.fill(v[EventDispatchQueue.KIND], v[EventDispatchQueue.BUTTON], v[EventDispatchQueue.BUTTONS_DOWN],
+                        v[EventDispatchQueue.X], v[EventDispatchQueue.Y], v[EventDispatchQueue.Z],
+                        v[EventDispatchQueue.DX], v[EventDispatchQueue.DY], v[EventDispatchQueue.WHEEL],
+                        v[EventDispatchQueue.HWHEEL], v[EventDispatchQueue.CLICKS], v[EventDispatchQueue.MOUSE], when,
+                        device);
+                callMouseListener(r, e);
+                if (closed) return false;
+            }
+            return true;
+        }
+
+        @Override
+        public void end() {
+            leave(onEventDispatchThread);
+        }
+
+        @Override
+        public boolean closed() {
+            return closed;
+        }
     }
 
     // False once the source is closed: no listener is called then. calls: the record of the
     // thread this runs on.
-    private <L> boolean callListener(Registration<L> r, Call<L> call, ListenerCalls calls) {
+    private boolean enter(ListenerCalls calls) {
         Thread self = Thread.currentThread();
         synchronized (gate) {
             if (closed) return false;
             calls.thread = self;
             calls.depth++;
         }
+        return true;
+    }
+
+    private void leave(ListenerCalls calls) {
+        synchronized (gate) {
+            calls.depth--;
+            if (!closing.isEmpty()) gate.notifyAll();
+        }
+    }
+
+    private void callMouseListener(Registration<MultiMouseListener> r, MultiMouseEvent e) {
+        try {
+            r.listener.mouseEvent(e);
+        } catch (RuntimeException x) {
+            failed(r, x);
+        } catch (Error x) {
+            closeSource.run();
+            report(x);
+        }
+    }
+
+    private <L> void callListener(Registration<L> r, Call<L> call) {
         try {
             call.on(r.listener);
-        } catch (RuntimeException e) {
-            if (r.reported.compareAndSet(false, true)) report(e);
-        } catch (Error e) {
+        } catch (RuntimeException x) {
+            failed(r, x);
+        } catch (Error x) {
             closeSource.run();
-            report(e);
-        } finally {
-            synchronized (gate) {
-                calls.depth--;
-                gate.notifyAll();
-            }
+            report(x);
         }
-        return !closed;
+    }
+
+    private static void failed(Registration<?> r, RuntimeException e) {
+        if (r.reported.compareAndSet(false, true)) report(e);
     }
 
     private static void report(Throwable e) {

@@ -10,8 +10,13 @@ package ovenna.tarnix.mouse;
  * relative motion (clamped by a {@link MotionConstraint} if one is set), in the units the mouse
  * reports, which are not screen pixels. A report that a box holds in place is still a
  * {@link #MOUSE_MOVED} or {@link #MOUSE_DRAGGED} event, with its motion and the unchanged
- * position, so that a program that aims or pans sees motion at the edge of the box too. Events
- * are immutable.
+ * position, so that a program that aims or pans sees motion at the edge of the box too.
+ *
+ * <p><b>What a listener may keep.</b> The event that a source hands to a listener is valid during
+ * that call only: the source fills the same object again with its next event, so that a stream of
+ * events allocates nothing. A listener that keeps an event beyond its call, or hands it to another
+ * thread, keeps {@link #copy()}, which never changes. Events made with the constructors never
+ * change either.
  */
 public final class MultiMouseEvent {
     /**
@@ -48,20 +53,20 @@ public final class MultiMouseEvent {
     /** A notch of a wheel, in the units of {@link #getWheelDelta()}. */
     public static final int WHEEL_NOTCH = 120;
 
-    private final int kind;
-    private final int buttons;
-    private final int x;
-    private final int y;
-    private final int z;
-    private final int clickCount;
-    private final int mouse;
-    private final MouseDevice device;
-    private final int buttonsDown;
-    private final int dx;
-    private final int dy;
-    private final int wheelDelta;
-    private final int horizontalWheelDelta;
-    private final long when;
+    private int kind;
+    private int buttons;
+    private int x;
+    private int y;
+    private int z;
+    private int clickCount;
+    private int mouse;
+    private MouseDevice device;
+    private int buttonsDown;
+    private int dx;
+    private int dy;
+    private int wheelDelta;
+    private int horizontalWheelDelta;
+    private long when;
 
     /**
      * An event with the values the library reports; it has no motion, wheel, buttons down or time
@@ -152,6 +157,41 @@ public final class MultiMouseEvent {
         this.clickCount = clickCount;
         this.mouse = mouse;
         this.when = when;
+    }
+
+    // A source's own event, filled anew for each event it delivers.
+    MultiMouseEvent() {}
+
+    /**
+     * Makes this event, a source's own, the next one. On the thread that delivers it only.
+     */
+    void fill(int kind, int buttons, int buttonsDown, int x, int y, int z, int dx, int dy, int wheelDelta,
+            int horizontalWheelDelta, int clickCount, int mouse, long when, MouseDevice device) {
+        this.device = device;
+        this.kind = kind;
+        this.buttons = buttons;
+        this.buttonsDown = buttonsDown;
+        this.x = x;
+        this.y = y;
+        this.z = z;
+        this.dx = dx;
+        this.dy = dy;
+        this.wheelDelta = wheelDelta;
+        this.horizontalWheelDelta = horizontalWheelDelta;
+        this.clickCount = clickCount;
+        this.mouse = mouse;
+        this.when = when;
+    }
+
+    /**
+     * This event as one that never changes, to keep beyond the listener's call: the event a
+     * source hands to a listener is filled again with the next one.
+     *
+     * @return a copy with the same values and mouse
+     */
+    public MultiMouseEvent copy() {
+        return new MultiMouseEvent(kind, buttons, buttonsDown, x, y, z, dx, dy, wheelDelta, horizontalWheelDelta,
+                clickCount, mouse, when, device);
     }
 
     /**

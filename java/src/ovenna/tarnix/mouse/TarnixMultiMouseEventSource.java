@@ -50,7 +50,8 @@ import java.util.concurrent.atomic.AtomicReference;
  *
  * <p><b>Threads.</b> Events are read on a daemon thread of the source's own, named
  * {@value #PUMP_THREAD_NAME}. Listeners are called on the AWT event dispatch thread by default, or
- * on the pump thread if added with {@link Delivery#PUMP_THREAD}.
+ * on the pump thread if added with {@link Delivery#PUMP_THREAD}. An event handed to a listener is
+ * valid during its call only; keep {@link MultiMouseEvent#copy()} (see {@link MultiMouseEvent}).
  *
  * <p><b>Failing listeners.</b> A {@link RuntimeException} that a listener throws is reported
  * once per listener to the uncaught-exception handler of the thread it was thrown on and stops
@@ -75,7 +76,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private static boolean started;
     private static TarnixMultiMouseEventSource openSource;
 
-    private final ListenerDelivery delivery = new ListenerDelivery(CLOSE_WAIT_MS, this::close);
+    private final ListenerDelivery delivery = new ListenerDelivery(CLOSE_WAIT_MS, this::close, this::pumpListenersChanged);
     private final DeviceRegistry registry = new DeviceRegistry();
     private final MouseStates states = new MouseStates();
 
@@ -382,7 +383,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void addMultiMouseListener(MultiMouseListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
         requireOpen();
-        ListenerDelivery.add(this.delivery.mouseListeners, listener, delivery);
+        this.delivery.addMouseListener(listener, delivery);
     }
 
     /**
@@ -392,7 +393,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMultiMouseListener(MultiMouseListener listener) {
-        ListenerDelivery.remove(delivery.mouseListeners, listener);
+        delivery.removeMouseListener(listener);
     }
 
     /**
@@ -416,7 +417,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     public void addMouseDeviceListener(MouseDeviceListener listener, Delivery delivery) {
         Objects.requireNonNull(delivery, "delivery");
         requireOpen();
-        ListenerDelivery.add(this.delivery.deviceListeners, listener, delivery);
+        this.delivery.addDeviceListener(listener, delivery);
     }
 
     // A listener added to a closed source would never be called: that is the caller's mistake.
@@ -440,7 +441,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * @param listener the listener; null or one not added is ignored
      */
     public void removeMouseDeviceListener(MouseDeviceListener listener) {
-        ListenerDelivery.remove(delivery.deviceListeners, listener);
+        delivery.removeDeviceListener(listener);
     }
 
     /**
@@ -656,6 +657,18 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private native void followMice();
 
+    // Of the library's own: a wake's events in one call of generateMouseEventBatch, or each in a
+    // call of its own.
+    private native void deliverInBatches(boolean batches);
+
+    // A listener on the pump thread may change a mouse's settings before its next sample, or
+    // close the source in the middle of one: while there is one, each event comes on its own.
+    private void pumpListenersChanged(boolean any) {
+        synchronized (nativeLock) {
+            if (!closed()) deliverInBatches(!any);
+        }
+    }
+
     private MouseDevice identityOf(int mouse) {
         String[] names = new String[3];
         int[] numbers = new int[3];
@@ -670,9 +683,12 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // The callbacks of the native library, all on the pump thread.
 
     private void generateMouseEvent(int kind, int buttons, int x, int y, int z, int clickCount, int mouse) {
-        if (closed()) return;
-        MultiMouseEvent event = new MultiMouseEvent(kind, buttons, x, y, z, clickCount, mouse, registry.deviceAt(mouse));
-        delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
+        if (!delivery.beginEvents()) return;
+        try {
+            delivery.mouseEvent(kind, buttons, 0, x, y, z, 0, 0, 0, 0, clickCount, mouse, 0, registry.deviceAt(mouse));
+        } finally {
+            delivery.endEvents();
+        }
     }
 
     // Declared by this class only: the library calls it instead of generateMouseEvent, with all
@@ -680,11 +696,19 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private void generateMouseEventDetail(int kind, int button, int buttonsDown, int x, int y, int z, int dx, int dy,
             int wheel, int hwheel, int clickCount, int mouse, long when) {
         states.record(mouse, x, y, z, buttonsDown, when);
-        if (closed()) return;
-        MultiMouseEvent event = new MultiMouseEvent(kind, button, buttonsDown, x, y, z, dx, dy,
-                wheel == Integer.MIN_VALUE ? Integer.MAX_VALUE : -wheel, hwheel, clickCount, mouse, when,
-                registry.deviceAt(mouse));
-        delivery.deliver(delivery.mouseListeners, l -> l.mouseEvent(event));
+        if (!delivery.beginEvents()) return;
+        try {
+            delivery.mouseEvent(kind, button, buttonsDown, x, y, z, dx, dy, MouseEventBatch.awtWheel(wheel), hwheel,
+                    clickCount, mouse, when, registry.deviceAt(mouse));
+        } finally {
+            delivery.endEvents();
+        }
+    }
+
+    // Declared by this class only: the library calls it, where declared, instead of the two above,
+    // once a wake with every mouse event of it (the layout of MouseEventBatch).
+    private void generateMouseEventBatch(int[] events, int count) {
+        MouseEventBatch.deliver(events, count, states, registry, delivery);
     }
 
     // The contract's two callbacks say only how many, and every mouse starts again. Once the
@@ -696,7 +720,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (closed()) return;
         reapplyAllMiceBox();
         int count = registry.added();
-        delivery.deliver(delivery.deviceListeners, l -> l.mouseAdded(count));
+        delivery.deviceCall(l -> l.mouseAdded(count));
     }
 
     private void removeDevice() {
@@ -705,7 +729,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (closed()) return;
         reapplyAllMiceBox();
         int count = registry.removed();
-        delivery.deliver(delivery.deviceListeners, l -> l.mouseRemoved(count));
+        delivery.deviceCall(l -> l.mouseRemoved(count));
     }
 
     // Without following mice every mouse was set up afresh; the pump polls again only after this
@@ -743,14 +767,14 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private void announce(DeviceRegistry.Change change) {
         for (MouseDevice d : change.removed) {
             int count = registry.removed();
-            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+            delivery.deviceCall(l -> registry.during(count, () -> {
                 l.mouseRemoved(d);
                 l.mouseRemoved(count);
             }));
         }
         for (MouseDevice d : change.added) {
             int count = registry.added();
-            delivery.deliver(delivery.deviceListeners, l -> registry.during(count, () -> {
+            delivery.deviceCall(l -> registry.during(count, () -> {
                 l.mouseAdded(d);
                 l.mouseAdded(count);
             }));

@@ -50,7 +50,7 @@ package ovenna.tarnix.mouse.sim;
  * int first = SimulatedMice.plugIn();      // the source's mouse 0
  * TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame);
  * BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
- * mice.addMultiMouseListener(events::add);
+ * mice.addMultiMouseListener(e -> events.add(e.copy()));  // an event is valid during its call: keep a copy
  * while (mice.getMouseCount() < 1) Thread.sleep(10);  // set up once the frame has the focus
  * SimulatedMice.setButtons(first, 1);      // a press,
  * SimulatedMice.awaitIdle(10_000);         // read as a sample of its own,

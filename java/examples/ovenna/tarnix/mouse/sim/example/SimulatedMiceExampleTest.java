@@ -54,7 +54,7 @@ class SimulatedMiceExampleTest {
         BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
         BlockingQueue<Integer> added = new LinkedBlockingQueue<>();
         try (TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame)) {
-            mice.addMultiMouseListener(events::add);
+            mice.addMultiMouseListener(e -> events.add(e.copy()));  // an event is valid during its call: keep a copy
             mice.addMouseDeviceListener(new MouseDeviceListener() {
                 @Override
                 public void mouseAdded(int count) {

@@ -129,7 +129,7 @@ class ApiDetailTest {
         Child.run(() -> {
             Scene s = Scene.open(3);
             List<MultiMouseEvent> events = new CopyOnWriteArrayList<>();
-            s.source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            s.source.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             long last = Long.MIN_VALUE;
             for (int i = 0; i < 40; i++) {
                 int mouse = i % 2;
@@ -161,7 +161,7 @@ class ApiDetailTest {
         Child.run(() -> {
             Scene s = Scene.open(3);
             List<MultiMouseEvent> events = new CopyOnWriteArrayList<>();
-            s.source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            s.source.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             assertNull(s.source.getState(2), "no mouse 2");
             assertNull(s.source.getState(-1), "no mouse -1");
             assertEquals(0, s.source.getState(1).getWhen(), "no event of mouse 1 yet");

@@ -14,6 +14,7 @@ import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -53,6 +54,94 @@ class ApiListenerTest {
             for (Thread t : Thread.getAllStackTraces().keySet()) {
                 if (t.getName().equals(PUMP)) assertTrue(t.isDaemon(), "the pump thread keeps the JVM alive");
             }
+        });
+    }
+
+    // While the event dispatch thread is kept away, the events wait for it in order, more than
+    // the queue first holds, with a mouse plugged in among them in its place; the thread then
+    // gets all of them, as the pump thread did, each event its own values (a kept copy).
+    @Test
+    void anEventDispatchThreadFarBehindGetsEveryEventInOrderWithTheDeviceChangesInTheirPlace() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            Scene.Recorder onEdt = new Scene.Recorder();
+            Scene.Recorder onPump = new Scene.Recorder();
+            List<MultiMouseEvent> kept = new ArrayList<>();
+            s.source.addMultiMouseListener(onEdt);
+            s.source.addMouseDeviceListener(onEdt);
+            s.source.addMultiMouseListener(onPump, Delivery.PUMP_THREAD);
+            s.source.addMouseDeviceListener(onPump, Delivery.PUMP_THREAD);
+            s.source.addMultiMouseListener(e -> kept.add(e.copy()));
+            java.util.concurrent.CountDownLatch release = new java.util.concurrent.CountDownLatch(1);
+            java.awt.EventQueue.invokeLater(() -> {
+                try {
+                    release.await();
+                } catch (InterruptedException e) {
+                    throw new AssertionError(e);
+                }
+            });
+            for (int i = 0; i < 700; i++) {
+                Scene.buttons(i % 2, 1);
+                Scene.buttons(i % 2, 0);
+                if (i == 350) {
+                    SimulatedMice.plugIn();
+                    Scene.rescan();
+                }
+            }
+            release.countDown();
+            List<String> pumpCalls = onPump.calls();
+            assertTrue(pumpCalls.size() > 2100, "events: " + pumpCalls.size());
+            assertEquals(pumpCalls, onEdt.calls());
+            assertEquals(List.of("EDT"), onEdt.threads());
+            List<String> fromCopies = new ArrayList<>();
+            Scene.flushEdt();
+            for (MultiMouseEvent e : kept) {
+                fromCopies.add(event(e.getKind(), e.getButtons(), e.getX(), e.getY(), e.getZ(), e.getClickCount(), e.getMouse()));
+            }
+            List<String> eventsOnly = new ArrayList<>(pumpCalls);
+            eventsOnly.removeIf(c -> c.startsWith("added"));
+            assertEquals(eventsOnly, fromCopies);
+        });
+    }
+
+    // A listener that runs an event loop of its own (a modal dialog does) still gets the events
+    // that come meanwhile, inside that loop and in order, as AWT's own events come there.
+    @Test
+    void aListenerInsideItsOwnEventLoopGetsTheEventsThatComeMeanwhile() {
+        Child.run(() -> {
+            Scene s = Scene.open(3);
+            List<String> seen = java.util.Collections.synchronizedList(new ArrayList<>());
+            java.util.concurrent.CountDownLatch inside = new java.util.concurrent.CountDownLatch(1);
+            java.util.concurrent.CountDownLatch left = new java.util.concurrent.CountDownLatch(1);
+            s.source.addMultiMouseListener(new MultiMouseAdapter() {
+                private java.awt.SecondaryLoop loop;
+
+                @Override
+                public void mousePressed(MultiMouseEvent e) {
+                    seen.add("pressed " + e.getButtons() + (loop != null ? " inside" : ""));
+                    if (loop != null) return;
+                    loop = java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
+                    inside.countDown();
+                    loop.enter();
+                    seen.add("loop left, the press still " + e.getButtons());
+                    left.countDown();
+                }
+
+                @Override
+                public void mouseClicked(MultiMouseEvent e) {
+                    seen.add("clicked " + e.getButtons() + (loop != null ? " inside" : ""));
+                    if (e.getButtons() == MultiMouseEvent.SECONDARY_BUTTON) loop.exit();
+                }
+            });
+            Scene.buttons(0, 1);
+            assertTrue(inside.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS), "the loop entered");
+            Scene.buttons(0, 0);
+            Scene.buttons(0, 2);
+            Scene.buttons(0, 0);
+            assertTrue(left.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS),
+                    "the listener's loop got no click: " + seen);
+            assertEquals(List.of("pressed 1", "clicked 1 inside", "pressed 2 inside", "clicked 2 inside",
+                    "loop left, the press still 1"), seen);
         });
     }
 

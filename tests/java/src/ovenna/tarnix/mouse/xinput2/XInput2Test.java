@@ -177,7 +177,7 @@ class XInput2Test {
             Scene scene = new Scene();
             scene.awaitFocus(x);
             LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
-            scene.natives.source.addMultiMouseListener(events::add, ovenna.tarnix.mouse.Delivery.PUMP_THREAD);
+            scene.natives.source.addMultiMouseListener(e -> events.add(e.copy()), ovenna.tarnix.mouse.Delivery.PUMP_THREAD);
             // The core pointer's XTEST slave, Xvfb's mouse, gamma's XTEST slave.
             assertEquals(3, scene.natives.init(scene.canvas), "init");
             scene.natives.setClickCountTimeSpan(60_000);

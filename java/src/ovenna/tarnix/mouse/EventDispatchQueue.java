@@ -1,0 +1,299 @@
+package ovenna.tarnix.mouse;
+
+import java.awt.EventQueue;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * What the pump thread hands to the event dispatch thread, in order: mouse events as plain values
+ * in a ring, and the rare device announcements as calls beside them. The pump appends; one task of
+ * the source's own is queued on the event dispatch thread when none is queued yet, and it delivers
+ * everything the ring holds when it runs, so that a burst of events costs one task, and an event
+ * allocates nothing. Every entry keeps the listeners registered when it happened.
+ *
+ * <p>A listener that stays inside its call for more than 20 ms may be running an event loop of its
+ * own, a modal dialog say; the task is then queued once more, so that the events that come
+ * meanwhile reach the listeners from inside that loop, in order, as AWT's own events do.
+ *
+ * <p>The ring starts small and grows while the event dispatch thread falls behind, up to
+ * {@link #MAX_ENTRIES}; beyond that the pump waits for it, so that nothing is dropped and the
+ * input system's own buffers hold what comes meanwhile (the library's reader, then the input
+ * system, wait as they do for a slow pump-thread listener).
+ */
+final class EventDispatchQueue {
+    /** Entries the ring holds at most: some 5 MB, eight seconds of a mouse at 8000 reports a second. */
+    static final int MAX_ENTRIES = 1 << 16;
+    private static final int FIRST_ENTRIES = 1 << 10;
+
+    // An entry's values, in ints.
+    static final int KIND = 0;
+    static final int BUTTON = 1;
+    static final int BUTTONS_DOWN = 2;
+    static final int X = 3;
+    static final int Y = 4;
+    static final int Z = 5;
+    static final int DX = 6;
+    static final int DY = 7;
+    static final int WHEEL = 8;
+    static final int HWHEEL = 9;
+    static final int CLICKS = 10;
+    static final int MOUSE = 11;
+    static final int WHEN_LOW = 12;
+    static final int WHEN_HIGH = 13;
+    private static final int SHIFT = 4;  // 16 ints an entry
+    // An entry's objects: the receivers (an array of registrations, or a device call), the mouse.
+    private static final int REFS = 2;
+
+    /** What the event dispatch thread does with the entries. */
+    interface Receiver {
+        /** Before a run of entries; false when none may be delivered any more (the source closed). */
+        boolean begin();
+
+        /**
+         * One entry: its values at {@code values[0 ..]}, its receivers and mouse. depth: 1, or
+         * more inside a listener's own event loop (a modal dialog) that runs the task again.
+         */
+        boolean deliver(int[] values, Object receivers, MouseDevice device, int depth);
+
+        void end();
+
+        /** Whether entries are dropped now rather than delivered. */
+        boolean closed();
+    }
+
+    private final Receiver receiver;
+    private final Runnable task = this::drain;
+
+    // Guards the ring, its indices and whether a task is queued. head and tail count entries from
+    // the start; an entry's place is its count modulo the capacity.
+    private final Object lock = new Object();
+    private int[] values = new int[FIRST_ENTRIES << SHIFT];
+    private Object[] refs = new Object[FIRST_ENTRIES * REFS];
+    private long head;
+    private long tail;
+    private boolean queued;
+    private boolean pumpWaits;
+    // While the event dispatch thread is inside a listener: since when. A listener that stays
+    // longer than STUCK_NS may be running an event loop of its own (a modal dialog), in which the
+    // events that come meanwhile must be delivered, as AWT delivers its own there: the pump then
+    // queues the task once more.
+    private volatile long callSince;
+    private boolean queuedAgain;
+    private boolean lookAgainSet;
+    private final Runnable lookAgain = this::lookAgain;
+    private static final long STUCK_NS = 20_000_000L;
+    // On the event dispatch thread only: the drains running, one inside another's listener.
+    private int draining;
+    private final int[] entry = new int[1 << SHIFT];
+
+    EventDispatchQueue(Receiver receiver) {
+        this.receiver = receiver;
+    }
+
+    /**
+     * Appends a mouse event; on the pump thread only. Returns false, having dropped it, when the
+     * source closed while the pump waited for room.
+     */
+    boolean addMouseEvent(int kind, int button, int buttonsDown, int x, int y, int z, int dx, int dy, int wheel,
+            int hwheel, int clicks, int mouse, long when, Object receivers, MouseDevice device) {
+        synchronized (lock) {
+            if (!makeRoom()) return false;
+            int capacity = refs.length / REFS;
+            int at = (int) (tail & (capacity - 1));
+            int b = at << SHIFT;
+            int[] v = values;
+            v[b + KIND] = kind;
+            v[b + BUTTON] = button;
+            v[b + BUTTONS_DOWN] = buttonsDown;
+            v[b + X] = x;
+            v[b + Y] = y;
+            v[b + Z] = z;
+            v[b + DX] = dx;
+            v[b + DY] = dy;
+            v[b + WHEEL] = wheel;
+            v[b + HWHEEL] = hwheel;
+            v[b + CLICKS] = clicks;
+            v[b + MOUSE] = mouse;
+            v[b + WHEN_LOW] = (int) when;
+            v[b + WHEN_HIGH] = (int) (when >>> 32);
+            refs[at * REFS] = receivers;
+            refs[at * REFS + 1] = device;
+            tail++;
+        }
+        return true;
+    }
+
+    /** Appends a call of other listeners, in its place among the events; on the pump thread only. */
+    boolean addCall(Object call) {
+        synchronized (lock) {
+            if (!makeRoom()) return false;
+            int capacity = refs.length / REFS;
+            int at = (int) (tail & (capacity - 1));
+            refs[at * REFS] = call;
+            refs[at * REFS + 1] = null;
+            tail++;
+        }
+        return true;
+    }
+
+    /**
+     * Queues the task if entries wait and none is queued: once after each run of entries the pump
+     * appended, so that the event dispatch thread is asked once per batch.
+     */
+    void publish() {
+        synchronized (lock) {
+            if (head == tail || !takeTurn()) return;
+        }
+        EventQueue.invokeLater(task);
+    }
+
+    // With lock held: whether the task is to be queued now, noted as queued. Entries that come
+    // while a listener is inside its call are looked at again once it has been there long enough.
+    private boolean takeTurn() {
+        if (queued) {
+            long since = callSince;
+            if (since == 0 || queuedAgain) return false;
+            long left = since + STUCK_NS - System.nanoTime();
+            if (left > 0) {
+                if (!lookAgainSet) {
+                    lookAgainSet = true;
+                    Watch.WATCH.schedule(lookAgain, left, TimeUnit.NANOSECONDS);
+                }
+                return false;
+            }
+            queuedAgain = true;
+        }
+        queued = true;
+        return true;
+    }
+
+    private void lookAgain() {
+        boolean post;
+        synchronized (lock) {
+            lookAgainSet = false;
+            post = head != tail && !receiver.closed() && takeTurn();
+        }
+        if (post) EventQueue.invokeLater(task);
+    }
+
+    /**
+     * The one thread that looks again at the queues of listeners that stay long in their calls;
+     * it ends a second after its last look, so that an idle program keeps no thread of ours.
+     */
+    private static final class Watch {
+        static final ScheduledThreadPoolExecutor WATCH = new ScheduledThreadPoolExecutor(1, r -> {
+            Thread t = new Thread(r, "tarnix event dispatch watch");
+            t.setDaemon(true);
+            return t;
+        });
+
+        static {
+            WATCH.setKeepAliveTime(1, TimeUnit.SECONDS);
+            WATCH.allowCoreThreadTimeOut(true);
+            WATCH.setRemoveOnCancelPolicy(true);
+        }
+    }
+
+    /** The source closed: a pump waiting for room goes on, and drops. */
+    void wakePump() {
+        synchronized (lock) {
+            lock.notifyAll();
+        }
+    }
+
+    // With lock held. Grows a full ring, or, at its bound, waits for the event dispatch thread.
+    private boolean makeRoom() {
+        int capacity = refs.length / REFS;
+        if (tail - head < capacity) return true;
+        if (capacity < MAX_ENTRIES) {
+            grow(capacity * 2);
+            return true;
+        }
+        // The task is queued: the ring is not empty.
+        boolean interrupted = false;
+        pumpWaits = true;
+        try {
+            while (tail - head >= capacity && !receiver.closed()) {
+                if (takeTurn()) EventQueue.invokeLater(task);
+                try {
+                    lock.wait();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        } finally {
+            pumpWaits = false;
+            if (interrupted) Thread.currentThread().interrupt();
+        }
+        return !receiver.closed();
+    }
+
+    private void grow(int capacity) {
+        int[] v = new int[capacity << SHIFT];
+        Object[] r = new Object[capacity * REFS];
+        int old = refs.length / REFS;
+        for (long n = head; n < tail; n++) {
+            int from = (int) (n & (old - 1));
+            int to = (int) (n & (capacity - 1));
+            System.arraycopy(values, from << SHIFT, v, to << SHIFT, 1 << SHIFT);
+            r[to * REFS] = refs[from * REFS];
+            r[to * REFS + 1] = refs[from * REFS + 1];
+        }
+        values = v;
+        refs = r;
+    }
+
+    // The task, on the event dispatch thread: everything the ring holds, an entry at a time, until
+    // it is empty. Each entry is taken out before its listeners run, so that a task run inside one
+    // of them (by a modal dialog's event loop) goes on with the next, in order.
+    private void drain() {
+        int depth = ++draining;
+        int[] v = depth == 1 ? entry : new int[1 << SHIFT];
+        try {
+            boolean open = receiver.begin();
+            try {
+                while (true) {
+                    Object receivers;
+                    MouseDevice device;
+                    synchronized (lock) {
+                        if (!open || head == tail || receiver.closed()) {
+                            // Closed: what is left is dropped.
+                            if (!open || receiver.closed()) {
+                                while (head != tail) clearAt(head++);
+                            }
+                            queued = false;
+                            if (pumpWaits) lock.notifyAll();
+                            return;
+                        }
+                        int capacity = refs.length / REFS;
+                        int at = (int) (head & (capacity - 1));
+                        System.arraycopy(values, at << SHIFT, v, 0, 1 << SHIFT);
+                        receivers = refs[at * REFS];
+                        device = (MouseDevice) refs[at * REFS + 1];
+                        clearAt(head++);
+                        queuedAgain = false;
+                        callSince = System.nanoTime();
+                        if (pumpWaits) lock.notifyAll();
+                    }
+                    try {
+                        receiver.deliver(v, receivers, device, depth);
+                    } finally {
+                        callSince = 0;
+                    }
+                }
+            } finally {
+                if (open) receiver.end();
+            }
+        } finally {
+            draining--;
+        }
+    }
+
+    // With lock held.
+    private void clearAt(long n) {
+        int capacity = refs.length / REFS;
+        int at = (int) (n & (capacity - 1));
+        refs[at * REFS] = null;
+        refs[at * REFS + 1] = null;
+    }
+}
