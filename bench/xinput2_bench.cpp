@@ -487,7 +487,7 @@ int benchDevices(size_t devices, const std::vector<int>& rates, int runs, double
                 x.sync();
                 return awaitFor([&] { return lib.sink.motions.load() > m; }, 20);
             },
-            10000);
+            60000);
         if (!read) {
             row("library", "failed", "a device is never read");
             return 1;

@@ -129,6 +129,17 @@ protected:
 
 using Events = std::vector<MouseEvent>;
 
+// Counts what a pump on a thread of its own delivers, for the test thread to wait on.
+class CountingSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        events.fetch_add(1);
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+    std::atomic<int> events{0};
+};
+
 // The events as the library's own Java API takes them: five buttons, both wheels, each report's
 // time. Called on the thread that reads the mice.
 class DetailSink final : public MouseEventSink {
@@ -390,19 +401,19 @@ TEST_F(EvdevShell, TheStopWhileReading) {
             root.send("event2", {ev(EV_KEY, BTN_LEFT, 1), syn(), ev(EV_KEY, BTN_LEFT, 0), syn()});
         }
     });
-    RecordingSink pumpSink;
+    CountingSink pumpSink;
     std::thread pump([&] {
         if (!enterPump(state)) return;
         runEventPump(state, pumpSink);
         leavePump(state);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the pump delivers, the reader and the pump are both at work.
+    EXPECT_TRUE(eventually([&] { return pumpSink.events.load() > 0; })) << "the pump never delivered";
     terminateInput(state);
     pump.join();
     writing.store(false);
     writer.join();
     EXPECT_TRUE(state.released);
-    EXPECT_FALSE(pumpSink.events.empty());
     EXPECT_EQ(FakeKernel::get().openCount(), 0);
     EXPECT_FALSE(FakeKernel::get().held("event1"));
     EXPECT_FALSE(FakeKernel::get().held("event2"));

@@ -32,7 +32,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
  * simulation as it found it.
  */
 class SecondWindowTest {
-    private static final long WAIT_SECONDS = 30;
+    private static final long WAIT_SECONDS = 60;
     private static final Logger LIBRARY_LOG = Logger.getLogger("ovenna.tarnix.mouse");
 
     @Test

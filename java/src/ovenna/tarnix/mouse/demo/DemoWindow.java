@@ -6,6 +6,7 @@ import java.awt.event.ComponentAdapter;
 import java.awt.event.ComponentEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
+import java.awt.event.WindowFocusListener;
 import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.nio.file.Path;
@@ -97,6 +98,21 @@ final class DemoWindow {
         if (frame.isFocused()) return;
         frame.toFront();
         frame.requestFocus();
+    }
+
+    // On the event dispatch thread.
+    boolean isFocused() {
+        return frame.isFocused();
+    }
+
+    // On the event dispatch thread; after the source's own, so a listener added here hears of a
+    // gain once the source has dealt with it.
+    void addFocusListener(WindowFocusListener l) {
+        frame.addWindowFocusListener(l);
+    }
+
+    void removeFocusListener(WindowFocusListener l) {
+        frame.removeWindowFocusListener(l);
     }
 
     // The input system's first mouse is the system's own, all mice combined: with no other, the

@@ -59,7 +59,17 @@ public final class MultiMouseDemo {
             System.err.println("The demo needs a display (set DISPLAY, or run it under Xvfb).");
             System.exit(1);
         }
+        // A shown window keeps the JVM alive after the thread that failed has ended: a demo that
+        // cannot go on says why and ends, whichever thread found it.
+        Thread.setDefaultUncaughtExceptionHandler((thread, failure) -> giveUp(failure));
+        try {
+            run(simulate, screenshot);
+        } catch (Exception | Error e) {
+            giveUp(e);
+        }
+    }
 
+    private static void run(int simulate, Path screenshot) throws Exception {
         // The simulation before the source: the library takes simulated mice only when they were
         // loaded first.
         List<Integer> simulated = null;
@@ -103,6 +113,13 @@ public final class MultiMouseDemo {
             return null;
         });
         System.exit(0);
+    }
+
+    private static void giveUp(Throwable failure) {
+        System.err.println("demo: cannot go on: " + failure);
+        failure.printStackTrace();
+        System.err.flush();
+        System.exit(1);
     }
 
     private static int parseCount(String s) {

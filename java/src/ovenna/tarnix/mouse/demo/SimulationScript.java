@@ -1,8 +1,15 @@
 package ovenna.tarnix.mouse.demo;
 
+import java.awt.EventQueue;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
+import java.awt.event.WindowFocusListener;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
 
+import ovenna.tarnix.mouse.Delivery;
+import ovenna.tarnix.mouse.MouseDeviceListener;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 
@@ -18,7 +25,9 @@ final class SimulationScript {
     /** The library counts the mice again at a poll more than this long after the previous count. */
     private static final long RESCAN_INTERVAL_MS = 5000;
     private static final long STEP_MS = 16;
-    private static final long IDLE_TIMEOUT_MS = 10_000;
+    /** Bounds every wait of the script: a hang ends the demo, a loaded machine does not. */
+    private static final long PATIENCE_MS = 60_000;
+    private static final long ASK_AGAIN_MS = 1000;
 
     private final TarnixMultiMouseEventSource source;
     private final DemoWindow window;
@@ -131,20 +140,69 @@ final class SimulationScript {
         step(300);
     }
 
-    // The source sets the mice up once its window has the focus.
+    // The source sets the mice up once its window has the focus, which an X server without a
+    // window manager can leave unanswered at the first request: asked again until it comes. The
+    // focus is the moment to know whether the library reads these mice at all (another input
+    // system chosen by its property reads others): then the demo ends at once, not at the bound.
+    // Live, the user may give the window the focus whenever they like.
     private void awaitSetUp(int count) throws InterruptedException {
-        long deadline = System.nanoTime() + IDLE_TIMEOUT_MS * 1_000_000L;
-        long ask = System.nanoTime() + 1_000_000_000L;
-        while (source.getMouseCount() < count) {
-            if (System.nanoTime() - deadline > 0) {
-                throw new IllegalStateException("the window never had the focus, so no mouse was set up");
+        Object news = new Object();
+        AtomicReference<String> failure = new AtomicReference<>();
+        MouseDeviceListener added = new MouseDeviceListener() {
+            @Override
+            public void mouseAdded(int n) {
+                synchronized (news) {
+                    news.notifyAll();
+                }
             }
-            if (System.nanoTime() - ask > 0) {
-                java.awt.EventQueue.invokeLater(window::askForFocus);
-                ask = System.nanoTime() + 1_000_000_000L;
+
+            @Override
+            public void mouseRemoved(int n) {}
+        };
+        // Added after the source's own, so it runs once the source has set the mice up.
+        WindowFocusListener focus = new WindowAdapter() {
+            @Override
+            public void windowGainedFocus(WindowEvent e) {
+                if (!simulationTaken()) failure.compareAndSet(null, notTaken());
+                synchronized (news) {
+                    news.notifyAll();
+                }
             }
-            Thread.sleep(10);
+        };
+        source.addMouseDeviceListener(added, Delivery.PUMP_THREAD);
+        EventQueue.invokeLater(() -> {
+            window.addFocusListener(focus);
+            if (window.isFocused() && !simulationTaken()) failure.compareAndSet(null, notTaken());
+        });
+        try {
+            long deadline = System.nanoTime() + PATIENCE_MS * 1_000_000L;
+            while (source.getMouseCount() < count) {
+                if (failure.get() != null) throw new IllegalStateException(failure.get());
+                long left = live ? ASK_AGAIN_MS : (deadline - System.nanoTime()) / 1_000_000L;
+                if (left <= 0) throw new IllegalStateException("the window never had the focus, so no mouse was set up");
+                EventQueue.invokeLater(window::askForFocus);
+                synchronized (news) {
+                    news.wait(Math.min(left, ASK_AGAIN_MS));
+                }
+            }
+        } finally {
+            source.removeMouseDeviceListener(added);
+            EventQueue.invokeLater(() -> window.removeFocusListener(focus));
         }
+    }
+
+    // The source binds every simulated mouse to its window when it sets them up.
+    private boolean simulationTaken() {
+        for (int id : mice) {
+            if (SimulatedMice.window(id) == 0) return false;
+        }
+        return true;
+    }
+
+    private static String notTaken() {
+        return "the window has the focus, but the library does not read the simulated mice (is "
+                + MultiMouseDemo.INPUT_PROPERTY + "=" + System.getProperty(MultiMouseDemo.INPUT_PROPERTY)
+                + " choosing another input system?)";
     }
 
     // The library notices a change only at a poll, which a motion starts, once the interval is over.
@@ -162,7 +220,7 @@ final class SimulationScript {
     }
 
     private void step(long ms) throws InterruptedException {
-        if (!SimulatedMice.awaitIdle(IDLE_TIMEOUT_MS)) {
+        if (!SimulatedMice.awaitIdle(PATIENCE_MS)) {
             throw new IllegalStateException("the library did not read the simulated mice");
         }
         pause(ms);

@@ -526,7 +526,7 @@ public final class EventPathBench {
     }
 
     private static void awaitIdle() {
-        if (!SimulatedMice.awaitIdle(10_000)) throw new IllegalStateException("the pump did not come to rest");
+        if (!SimulatedMice.awaitIdle(60_000)) throw new IllegalStateException("the pump did not come to rest");
     }
 
     private static void sleepMs(long ms) {

@@ -31,7 +31,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
  */
 class SimulatedMiceExampleTest {
     /** A bound on a hang, not a measure of speed: the clock that clicks go by is the simulation's. */
-    private static final long WAIT_SECONDS = 30;
+    private static final long WAIT_SECONDS = 60;
     /** The library counts the mice again at a poll more than this long after the last count. */
     private static final long RESCAN_INTERVAL_MS = 5000;
 

@@ -21,43 +21,36 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
+import ovenna.tarnix.mouse.testing.PrivateXServer;
+
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 /**
  * The demo, run from its jar as a user runs it, with no library path: it must find its native
- * libraries in the jar, drive three simulated mice, and draw them.
+ * libraries in the jar, drive three simulated mice, and draw them; or end with a failure when it
+ * cannot.
  */
 class ApiDemoTest {
     /** A cursor's fill is solid and saturated; the background, text and trails are not. */
     private static final int SATURATION = 90;
     private static final int MIN_CURSOR_PIXELS = 150;
     private static final int MIN_DISTANCE = 30;
+    /** Above the demo's own bound on its waits (a minute each). */
+    private static final long DEMO_PATIENCE_SECONDS = 300;
 
     @Test
     void theDemoDrawsThreeSimulatedMiceInDifferentPlaces(@TempDir Path dir) throws Exception {
         Path png = dir.resolve("demo.png");
         Path tmp = Files.createDirectory(dir.resolve("tmp"));
-        String jar = System.getProperty("tarnix.demo.jar");
-        assertNotNull(jar, "tarnix.demo.jar names the demo's jar");
-        ProcessBuilder pb = new ProcessBuilder(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni",
-                "-Djava.io.tmpdir=" + tmp, "-jar", jar, "--simulate", "3", "--screenshot", png.toString());
-        pb.environment().remove("LD_LIBRARY_PATH");
-        Process p = pb.start();
-        p.getOutputStream().close();
-        CompletableFuture<String> out = drain(p, true);
-        CompletableFuture<String> err = drain(p, false);
-        if (!p.waitFor(120, TimeUnit.SECONDS)) {
-            p.destroyForcibly().waitFor();
-            fail("the demo did not end\n" + out.join() + err.join());
-        }
-        String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
-        assertEquals(0, p.exitValue(), report);
-        assertNoJniWarningsOfOurs(out.join() + err.join());
-        assertTrue(out.join().contains("demo: mouse added: 4 mice"), report);
-        assertTrue(out.join().contains("demo: mouse removed: 3 mice"), report);
+        Ended demo = runDemo(List.of("-Djava.io.tmpdir=" + tmp), "--simulate", "3", "--screenshot", png.toString());
+        assertEquals(0, demo.exit, demo.report);
+        assertNoJniWarningsOfOurs(demo.stdout + demo.stderr);
+        assertTrue(demo.stdout.contains("demo: mouse added: 4 mice"), demo.report);
+        assertTrue(demo.stdout.contains("demo: mouse removed: 3 mice"), demo.report);
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(List.of(), left.toList(), "the extracted libraries are left behind");
         }
@@ -71,6 +64,49 @@ class ApiDemoTest {
                 double d = Math.hypot(cursors.get(i)[0] - cursors.get(j)[0], cursors.get(i)[1] - cursors.get(j)[1]);
                 assertTrue(d >= MIN_DISTANCE, "cursors " + i + " and " + j + " are " + d + " px apart");
             }
+        }
+    }
+
+    // Its window shown, a demo that cannot set up its mice ends, with a failure, as soon as it
+    // knows: here the window has the focus, but the input system that the property chooses
+    // reads no simulated mouse.
+    @Test
+    void aDemoThatCannotSetUpEndsAtOnceWithAFailure(@TempDir Path dir) throws Exception {
+        Ended demo = runDemo(List.of("-Dovenna.tarnix.mouse.input=xinput2"), "--simulate", "2", "--screenshot",
+                dir.resolve("demo.png").toString());
+        assertEquals(1, demo.exit, demo.report);
+        assertTrue(demo.stderr.contains("does not read the simulated mice"), demo.report);
+        assertFalse(Files.exists(dir.resolve("demo.png")), demo.report);
+    }
+
+    private record Ended(int exit, String stdout, String stderr, String report) {}
+
+    /**
+     * Runs the demo from its jar, with no library path, on an X server of its own: the focus that
+     * its window needs is nobody else's to take. Bounded far above the demo's own patience, so
+     * that a demo that waits too long is seen failing, not cut off.
+     */
+    private static Ended runDemo(List<String> jvmOptions, String... args) throws Exception {
+        String jar = System.getProperty("tarnix.demo.jar");
+        assertNotNull(jar, "tarnix.demo.jar names the demo's jar");
+        List<String> cmd = new ArrayList<>(List.of(System.getProperty("java.home") + "/bin/java", "-Xcheck:jni"));
+        cmd.addAll(jvmOptions);
+        cmd.addAll(List.of("-jar", jar));
+        cmd.addAll(List.of(args));
+        try (PrivateXServer x = new PrivateXServer()) {
+            ProcessBuilder pb = new ProcessBuilder(cmd);
+            pb.environment().remove("LD_LIBRARY_PATH");
+            pb.environment().put("DISPLAY", x.display);
+            Process p = pb.start();
+            p.getOutputStream().close();
+            CompletableFuture<String> out = drain(p, true);
+            CompletableFuture<String> err = drain(p, false);
+            if (!p.waitFor(DEMO_PATIENCE_SECONDS, TimeUnit.SECONDS)) {
+                p.destroyForcibly().waitFor();
+                fail("the demo did not end\n" + out.join() + err.join());
+            }
+            String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
+            return new Ended(p.exitValue(), out.join(), err.join(), report);
         }
     }
 
@@ -92,7 +128,7 @@ class ApiDemoTest {
         p.getOutputStream().close();
         CompletableFuture<String> out = drain(p, true);
         CompletableFuture<String> err = drain(p, false);
-        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+        if (!p.waitFor(DEMO_PATIENCE_SECONDS, TimeUnit.SECONDS)) {
             p.destroyForcibly().waitFor();
             fail("the demo did not end");
         }

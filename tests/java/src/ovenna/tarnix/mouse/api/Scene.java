@@ -182,7 +182,8 @@ final class Scene {
 
     /** Waits for the pump thread to end; a bound on a hang, not a measure of speed. */
     static void awaitPumpEnd() throws InterruptedException {
-        for (int i = 0; i < 1000 && pumpAlive(); i++) Thread.sleep(10);
+        long end = System.nanoTime() + Rig.PATIENCE_MS * 1_000_000L;
+        while (pumpAlive() && System.nanoTime() - end < 0) Thread.sleep(10);
         if (pumpAlive()) fail("the pump thread did not end");
     }
 

@@ -2,14 +2,18 @@ package ovenna.tarnix.mouse.natives;
 
 import java.awt.Canvas;
 import java.awt.Component;
+import java.io.IOException;
 import java.lang.ref.WeakReference;
 import java.lang.reflect.Constructor;
 import java.lang.reflect.Method;
 import java.net.URL;
 import java.net.URLClassLoader;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
+import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Test;
 
@@ -19,6 +23,7 @@ import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -126,17 +131,28 @@ class LifecycleTest {
         Rig rig = new Rig(false);
         Canvas canvas = rig.canvas();
         WeakReference<ClassLoader> loader = initInOwnLoader(canvas, terminateFirst);
-        for (int i = 0; i < 200 && loader.get() != null; i++) {
+        long end = System.nanoTime() + Rig.PATIENCE_MS * 1_000_000L;
+        while (loader.get() != null && System.nanoTime() - end < 0) {
             System.gc();
             Thread.sleep(20);
         }
         assertNull(loader.get(), "the class loader was not collected");
-        for (int i = 0; i < 200 && SimulatedMice.calls(0, "Release") == 0; i++) {
+        // The JVM unloads the library on a thread of its own some time after the collection; it
+        // has done so, JNI_OnUnload included, once the library is gone from the process.
+        while (mapped(LIBRARY_FILE) && System.nanoTime() - end < 0) {
             System.gc();
             Thread.sleep(20);
         }
-        Thread.sleep(200);
+        assertFalse(mapped(LIBRARY_FILE), "the library was not unloaded");
         assertReleasedOnce(3);
+    }
+
+    private static final String LIBRARY_FILE = "/" + System.mapLibraryName("tarnixmouse");
+
+    private static boolean mapped(String file) throws IOException {
+        try (Stream<String> maps = Files.lines(Path.of("/proc/self/maps"))) {
+            return maps.anyMatch(l -> l.endsWith(file));
+        }
     }
 
     private static WeakReference<ClassLoader> initInOwnLoader(Component canvas, boolean terminateFirst) throws Exception {
@@ -150,6 +166,7 @@ class LifecycleTest {
         Method init = cls.getDeclaredMethod("init", Component.class);
         init.setAccessible(true);
         assertEquals(2, init.invoke(source, canvas));
+        assertTrue(mapped(LIBRARY_FILE), "the library is not where it is looked for: " + LIBRARY_FILE);
         if (terminateFirst) {
             Method terminate = cls.getDeclaredMethod("terminate");
             terminate.setAccessible(true);

@@ -20,6 +20,7 @@ import ovenna.tarnix.mouse.MultiMouseListener;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Natives;
+import ovenna.tarnix.mouse.testing.PrivateXServer;
 import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
