@@ -46,9 +46,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class KernelScenarios {
     private static final int MOVED = 1, DRAGGED = 2, CLICKED = 4, RELEASED = 8, PRESSED = 16, WHEEL = 32;
-    private static final int PRIMARY = 1, SECONDARY = 2;
+    private static final int PRIMARY = 1, SECONDARY = 2, FOURTH = 8, FIFTH = 16;
     private static final String USB_MOUSE = "QEMU QEMU USB Mouse";
-    private static final int BTN_LEFT = 0x110;
+    private static final int BTN_LEFT = 0x110, BTN_SIDE = 0x113, BTN_EXTRA = 0x114;
     private static final int REL_HWHEEL = 6, REL_WHEEL = 8, REL_WHEEL_HI_RES = 11, REL_HWHEEL_HI_RES = 12;
     /** Where the id of the mouse plugged in port 3 during one run is kept for the next. */
     private static final Path PORT3_ID = Path.of("/tmp/tarnix-rig-port3-id");
@@ -272,9 +272,23 @@ class KernelScenarios {
                 }
                 MouseDevice d = run.named("Rig uinput mouse").get(0);
                 int index = d.getIndex();
+                long sent = System.nanoTime();
                 say(tell, said, "rel " + REL_WHEEL + " -1 " + REL_WHEEL_HI_RES + " -120");
                 MultiMouseEvent notch = run.next(e -> e.getKind() == WHEEL && e.getMouse() == index, "a notch");
+                long read = System.nanoTime();
                 assertEquals(120, notch.getWheelDelta(), "a notch towards the user is +120, as AWT has it");
+                // The kernel's time of the report, on the clock of System.nanoTime.
+                assertTrue(sent <= notch.getWhen() && notch.getWhen() <= read,
+                        notch.getWhen() + " not between " + sent + " and " + read);
+                // The side and extra buttons, as the fourth and fifth.
+                for (int[] button : new int[][] {{BTN_SIDE, FOURTH}, {BTN_EXTRA, FIFTH}}) {
+                    say(tell, said, "key " + button[0] + " 1");
+                    MultiMouseEvent down = run.next(e -> e.getKind() == PRESSED && e.getMouse() == index, "a press");
+                    assertEquals(button[1], down.getButtons(), "button " + button[0]);
+                    say(tell, said, "key " + button[0] + " 0");
+                    MultiMouseEvent click = run.next(e -> e.getKind() == CLICKED && e.getMouse() == index, "a click");
+                    assertEquals(button[1], click.getButtons(), "button " + button[0]);
+                }
                 say(tell, said, "rel " + REL_WHEEL_HI_RES + " -30");
                 MultiMouseEvent fraction = run.next(e -> e.getKind() == WHEEL && e.getMouse() == index, "a quarter");
                 assertEquals(30, fraction.getWheelDelta(), "a hi-res quarter notch");
