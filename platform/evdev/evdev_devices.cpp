@@ -39,27 +39,32 @@ uint16_t hexAttribute(const std::string& path) {
     return end != text.c_str() && v <= 0xFFFF ? static_cast<uint16_t>(v) : 0;
 }
 
-// The by-path entries, by the node they name.
-std::map<std::string, std::string> byPathEntries(const std::string& root) {
-    std::map<std::string, std::string> entries;
-    const std::string folder = join(root, "/dev/input/by-path");
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return entries;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        char target[PATH_MAX];
-        const ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        target[n] = '\0';
-        const char* base = std::strrchr(target, '/');
-        const std::string node = base != nullptr ? base + 1 : target;
-        // A node named twice: the first name in order, so that the key does not depend on the
-        // order that the folder lists them in.
-        auto it = entries.find(node);
-        if (it == entries.end() || it->second > e->d_name) entries[node] = e->d_name;
+// A path resolved, links and all; empty when it cannot be.
+std::string resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+bool allOf(const std::string& s, size_t from, size_t to, int (*is)(int)) {
+    if (from >= to || to > s.size()) return false;
+    for (size_t i = from; i < to; ++i) {
+        if (is(static_cast<unsigned char>(s[i])) == 0) return false;
     }
-    closedir(dir);
-    return entries;
+    return true;
+}
+
+// "0003:046D:C077.0001": HID's device, whose last part the kernel counts up at each plug-in.
+bool hidDevice(const std::string& c) {
+    return c.size() == 19 && c[4] == ':' && c[9] == ':' && c[14] == '.' && allOf(c, 0, 4, isxdigit) &&
+           allOf(c, 5, 9, isxdigit) && allOf(c, 10, 14, isxdigit) && allOf(c, 15, 19, isxdigit);
+}
+
+bool numbered(const std::string& c, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return c.compare(0, n, prefix) == 0 && allOf(c, n, c.size(), isdigit);
 }
 
 }  // namespace
@@ -113,12 +118,32 @@ int eventNumber(const std::string& node) {
     return n;
 }
 
+std::string portOf(const std::string& sysPath) {
+    std::vector<std::string> parts;
+    std::istringstream in(sysPath);
+    for (std::string c; std::getline(in, c, '/');) {
+        if (!c.empty()) parts.push_back(c);
+    }
+    if (!parts.empty() && numbered(parts.back(), "input")) parts.pop_back();
+    if (!parts.empty() && parts.back() == "input") parts.pop_back();
+    if (parts.empty() || parts.front() == "virtual") return "";
+    std::string port;
+    for (const std::string& c : parts) {
+        if (numbered(c, "virtio")) continue;
+        // The HID device's bus and ids stay: they tell apart the devices behind one receiver.
+        port += (port.empty() ? "" : "/") + (hidDevice(c) ? c.substr(0, 14) : c);
+    }
+    return port;
+}
+
 std::string stableKey(const DeviceRecord& d) {
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned(d.vendor), unsigned(d.product));
-    if (!d.byPath.empty()) return "evdev:path:" + d.byPath;
-    // A Bluetooth device has no path of its own (its phys is the adapter's), but its address.
-    if (!d.uniq.empty()) return std::string("evdev:") + ids + ":uniq:" + d.uniq;
+    const std::string serial = std::string("evdev:") + ids + ":uniq:" + d.uniq;
+    // A Bluetooth device's place is its adapter and a connection's number; it has its address.
+    if (d.bustype == BUS_BLUETOOTH && !d.uniq.empty()) return serial;
+    if (!d.port.empty()) return "evdev:port:" + d.port;
+    if (!d.uniq.empty()) return serial;
     if (!d.phys.empty()) return std::string("evdev:") + ids + ":phys:" + d.phys;
     return "evdev:node:" + d.node + ":" + d.name;
 }
@@ -146,6 +171,10 @@ bool readDevice(const std::string& root, const std::string& node, DeviceRecord& 
     out.vendor = hexAttribute(dev + "id/vendor");
     out.product = hexAttribute(dev + "id/product");
     out.version = hexAttribute(dev + "id/version");
+    // The device link names the input device; under a test's root folder, less that folder.
+    const std::string sysDevices = resolved(join(root, "/sys")) + "/devices/";
+    const std::string device = resolved(dev);
+    if (device.compare(0, sysDevices.size(), sysDevices) == 0) out.port = portOf(device.substr(sysDevices.size()));
     out.shape.hiResWheel = caps.rel.has(REL_WHEEL_HI_RES);
     out.shape.hiResHWheel = caps.rel.has(REL_HWHEEL_HI_RES);
     out.shape.touchIsLeft = out.kind == Kind::kAbsolute && !caps.key.has(BTN_LEFT);
@@ -161,12 +190,9 @@ std::vector<DeviceRecord> listMice(const std::string& root) {
         if (eventNumber(e->d_name) >= 0) nodes.push_back(e->d_name);
     }
     closedir(dir);
-    const auto byPath = byPathEntries(root);
     for (const std::string& node : nodes) {
         DeviceRecord d;
         if (!readDevice(root, node, d) || d.kind == Kind::kNotAMouse) continue;
-        auto named = byPath.find(node);
-        if (named != byPath.end()) d.byPath = named->second;
         d.key = stableKey(d);
         mice.push_back(std::move(d));
     }

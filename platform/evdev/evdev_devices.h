@@ -45,17 +45,28 @@ struct DeviceRecord {
     uint16_t vendor = 0;
     uint16_t product = 0;
     uint16_t version = 0;
-    // The /dev/input/by-path entry that names the node, if there is one.
-    std::string byPath;
+    // Where the device is plugged in, as sysfs has it from the moment the device is there: its
+    // path under /sys/devices without the numbers that the kernel counts up at every plug-in
+    // ("pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:046D:C077"); empty for a virtual device
+    // (uinput, uhid).
+    std::string port;
     Kind kind = Kind::kNotAMouse;
     Shape shape;
     // For the hub: unique among the devices listed with it.
     std::string key;
 };
 
-// The key from what stays the same for the same device: where it is plugged in (by-path), else
-// its serial (uniq, a Bluetooth device's address) with its ids, else phys, else its node.
+// The key from what stays the same for the same device: a Bluetooth device's address (uniq),
+// else where it is plugged in (port), else its serial (uniq) with its ids, else phys, else its
+// node. Never a link that udev makes: a device plugged in while the library runs is listed
+// before udev has made its links, and must get the key it gets at the next start.
 std::string stableKey(const DeviceRecord& device);
+
+// The port of the device that <sysPath> (a path under /sys/devices) belongs to: the path less its
+// input/inputN tail, less the numbers counted up at each plug-in: the instance of a HID device
+// (bus:vendor:product.instance, whose bus and ids stay) and virtio's device number (virtioN, given
+// in the order that devices come); empty for a path under virtual/.
+std::string portOf(const std::string& sysPath);
 
 // The device behind <root>/sys/class/input/<node>; false when sysfs has no such event device.
 bool readDevice(const std::string& root, const std::string& node, DeviceRecord& out);

@@ -116,9 +116,14 @@ public:
         const std::vector<DeviceRecord> listed = listMice(root_);
         std::lock_guard<std::mutex> lock(m_);
         std::vector<hub::SourceInfo> mice;
+        std::vector<std::string> denied;
         for (const DeviceRecord& record : listed) {
-            const Open* device = openLocked(record, true);
-            if (device == nullptr) continue;
+            int error = 0;
+            const Open* device = openLocked(record, &error);
+            if (device == nullptr) {
+                if (error == EACCES || error == EPERM) denied.push_back(record.node);
+                continue;
+            }
             hub::SourceInfo info{device->id, device->info.key, device->info.name};
             info.productName = device->info.name;
             info.vendorId = device->info.vendor;
@@ -128,6 +133,7 @@ public:
         }
         std::sort(mice.begin(), mice.end(),
                   [](const hub::SourceInfo& a, const hub::SourceInfo& b) { return a.id < b.id; });
+        reportUnreadableLocked(denied, listed.empty(), mice.empty());
         return mice;
     }
 
@@ -153,18 +159,39 @@ private:
         [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
     }
 
+    // Says once what stands in the way: with no mouse to read, one line for all; beside mice that
+    // are read, one line for each that may not be. Nothing again for the same mice, so that a
+    // rebuild of the mice does not say it once more.
+    void reportUnreadableLocked(const std::vector<std::string>& denied, bool noneListed, bool noneRead) {
+        if (noneListed) {
+            if (!toldNoMouse_) diag("No mouse among the event devices in /dev/input\n");
+            toldNoMouse_ = true;
+            return;
+        }
+        toldNoMouse_ = false;
+        std::vector<std::string> fresh;
+        for (const std::string& node : denied) {
+            if (warned_.insert(node).second) fresh.push_back(node);
+        }
+        if (fresh.empty()) return;
+        if (!noneRead || denied.size() == 1) {
+            for (const std::string& node : fresh) reportUnreadable("/dev/input/" + node);
+            return;
+        }
+        diag("None of the %zu mice can be read (/dev/input/%s and %zu more: permission denied): add the user to the "
+             "\"input\" group, or give access to them with a udev rule, and log in again\n",
+             denied.size(), denied.front().c_str(), denied.size() - 1);
+    }
+
     // The open device of a listed mouse, opened now if it is not yet; nullptr when it cannot be
-    // read. warn: say why once, when it is for want of permission.
-    const Open* openLocked(const DeviceRecord& record, bool warn) {
+    // read, with the reason in error where it is asked for.
+    const Open* openLocked(const DeviceRecord& record, int* error = nullptr) {
         auto it = open_.find(record.node);
         if (it != open_.end()) return it->second.get();
         const std::string path = "/dev/input/" + record.node;
         const int fd = k_.open(join(root_, path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            const int error = errno;
-            if (warn && (error == EACCES || error == EPERM) && warned_.insert(record.node).second) {
-                reportUnreadable(path);
-            }
+            if (error != nullptr) *error = errno;
             return nullptr;
         }
         auto device = std::make_unique<Open>();
@@ -310,7 +337,7 @@ private:
         const std::vector<DeviceRecord> listed = listMice(root_);
         std::lock_guard<std::mutex> lock(m_);
         const size_t before = open_.size();
-        for (const DeviceRecord& record : listed) openLocked(record, false);
+        for (const DeviceRecord& record : listed) openLocked(record);
         return open_.size() > before;
     }
 
@@ -438,6 +465,7 @@ private:
     // than id, info and fd are the reading thread's.
     std::map<std::string, std::unique_ptr<Open>> open_;
     std::set<std::string> warned_;
+    bool toldNoMouse_ = false;
     hub::SourceId nextId_ = 1;
 
     // The thread's.

@@ -72,42 +72,83 @@ TEST(EvdevDevices, MiceAreListedAndEveryOtherDeviceIsSkipped) {
     EXPECT_FALSE(mouse.shape.touchIsLeft);
 }
 
-TEST(EvdevDevices, KeysComeFromThePlaceThenTheSerialThenTheNode) {
+TEST(EvdevDevices, KeysComeFromThePortAsSysfsHasIt) {
     FakeRoot root;
-    // Bluetooth: phys is the adapter's address, the same for every device on it; uniq is the
-    // device's own.
-    FakeDevice withSerial = usbMouse("BT Mouse", "00:1a:7d:da:71:13", "dc:2c:26:00:11:22");
-    FakeDevice byPath = usbMouse("Wired", "usb-0000:00:14.0-1/input0", "2A3F0001");
-    byPath.byPath = "pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
-    FakeDevice physOnly = usbMouse("PS/2", "isa0060/serio1/input0");
-    FakeDevice nothing = usbMouse("Virtual", "");
-    // Two of a kind in one place, as two nodes of one device can be.
+    // Bluetooth: its place is the adapter and a connection's number, which change; uniq is the
+    // device's own address.
+    FakeDevice bluetooth = usbMouse("BT Mouse", "00:1a:7d:da:71:13", "dc:2c:26:00:11:22");
+    bluetooth.port = "pci0000:00/0000:00:14.0/usb1/1-9/1-9:1.0/bluetooth/hci0/hci0:256";
+    bluetooth.hid = true;
+    bluetooth.bustype = BUS_BLUETOOTH;
+    // The port wins over the serial and over udev's by-path link, which a mouse plugged in while
+    // the program runs does not have yet.
+    FakeDevice wired = usbMouse("Wired", "usb-0000:00:14.0-1/input0", "2A3F0001");
+    wired.byPath = "pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
+    FakeDevice ps2 = usbMouse("PS/2", "isa0060/serio1/input0");
+    ps2.port = "platform/i8042/serio1";
+    // uinput's: virtual, so its serial, else its phys, else its node.
+    FakeDevice uinputSerial = usbMouse("Virtual A", "", "V-1");
+    FakeDevice uinputPhys = usbMouse("Virtual B", "rig/input0");
+    FakeDevice nothing = usbMouse("Virtual C", "");
+    // Two nodes of one device, as a mouse with a second report can have: told apart by node.
     FakeDevice twinA = usbMouse("Twin", "usb-0000:00:14.0-4/input0");
     FakeDevice twinB = twinA;
-    root.plug("event1", withSerial);
-    root.plug("event2", byPath);
-    root.plug("event3", physOnly);
-    root.plug("event4", nothing);
-    root.plug("event5", twinA);
-    root.plug("event6", twinB);
+    root.plug("event1", bluetooth);
+    root.plug("event2", wired);
+    root.plug("event3", ps2);
+    root.plug("event4", uinputSerial);
+    root.plug("event5", uinputPhys);
+    root.plug("event6", nothing);
+    root.plug("event7", twinA);
+    root.plug("event8", twinB);
     std::vector<std::string> keys;
     for (const evdev::DeviceRecord& d : evdev::listMice(root.dir())) keys.push_back(d.key);
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "evdev:046d:c077:uniq:dc:2c:26:00:11:22",
-                        "evdev:path:pci-0000:00:14.0-usb-0:1:1.0-event-mouse",
-                        "evdev:046d:c077:phys:isa0060/serio1/input0",
-                        "evdev:node:event4:Virtual",
-                        "evdev:046d:c077:phys:usb-0000:00:14.0-4/input0",
-                        "evdev:046d:c077:phys:usb-0000:00:14.0-4/input0#event6",
+                        "evdev:port:pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:046D:C077",
+                        "evdev:port:platform/i8042/serio1",
+                        "evdev:046d:c077:uniq:V-1",
+                        "evdev:046d:c077:phys:rig/input0",
+                        "evdev:node:event6:Virtual C",
+                        "evdev:port:pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/0003:046D:C077",
+                        "evdev:port:pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/0003:046D:C077#event8",
                     }));
-    // The same device plugged in again under another node keeps its key.
+    // Plugged into the same port again: another node, input device and HID device number, and
+    // no by-path link yet; the same key.
     root.unplug("event2");
-    root.plug("event9", byPath);
-    bool found = false;
+    FakeDevice again = wired;
+    again.byPath.clear();
+    root.plug("event9", again);
+    std::string key;
     for (const evdev::DeviceRecord& d : evdev::listMice(root.dir())) {
-        if (d.node == "event9") found = d.key == "evdev:path:pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
+        if (d.node == "event9") key = d.key;
     }
-    EXPECT_TRUE(found);
+    EXPECT_EQ(key, "evdev:port:pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:046D:C077");
+}
+
+// The port from a device's path under /sys/devices, as the kernel lays them out.
+TEST(EvdevDevices, ThePortIsThePathLessWhatThePlugInCounts) {
+    struct Case {
+        const char* sysPath;
+        const char* port;
+    } cases[] = {
+        {"pci0000:00/0000:00:04.0/usb1/1-3/1-3:1.0/0003:0627:0001.0004/input/input9",
+         "pci0000:00/0000:00:04.0/usb1/1-3/1-3:1.0/0003:0627:0001"},
+        {"pci0000:00/0000:00:04.0/usb1/1-3/1-3:1.0/0003:0627:0001.0005/input/input10",
+         "pci0000:00/0000:00:04.0/usb1/1-3/1-3:1.0/0003:0627:0001"},
+        // A receiver's paired mouse behind the receiver's own HID device.
+        {"pci0000:00/0000:00:14.0/usb1/1-2/1-2.4/1-2.4:1.1/0003:046D:C52B.000A/0003:046D:4082.000B/input/input31",
+         "pci0000:00/0000:00:14.0/usb1/1-2/1-2.4/1-2.4:1.1/0003:046D:C52B/0003:046D:4082"},
+        {"pci0000:00/0000:00:05.0/virtio2/input/input4", "pci0000:00/0000:00:05.0"},
+        {"platform/i8042/serio1/input/input5", "platform/i8042/serio1"},
+        {"LNXSYSTM:00/LNXPWRBN:00/input/input2", "LNXSYSTM:00/LNXPWRBN:00"},
+        {"virtual/input/input12", ""},
+        {"virtual/misc/uhid/0005:046D:B016.0003/input/input20", ""},
+        // Not a HID device's name, though close: kept.
+        {"pci0000:00/0000:00:1f.0/0003:046D:C077/input/input3", "pci0000:00/0000:00:1f.0/0003:046D:C077"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(evdev::portOf(c.sysPath), c.port) << c.sysPath;
 }
 
 TEST(EvdevDevices, OnlyXwaylandsVirtualPointersAreTold) {

@@ -31,8 +31,28 @@ struct FakeDevice {
     std::string ev, key, rel, abs, prop;
     std::string phys, uniq;
     uint16_t vendor = 0, product = 0;
-    std::string byPath;  // a /dev/input/by-path entry for the node, if not empty
+    // A /dev/input/by-path entry for the node, if not empty: a link that udev makes after the
+    // node is there, at plug() here when the device was there before the test's program starts.
+    std::string byPath;
+    // Where it is plugged in: the parent device's path under /sys/devices, as the kernel has it
+    // ("pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0"); empty for a virtual device (uinput).
+    std::string port;
+    // A HID device between the port and the input device ("0003:046D:C077.0001"), whose last
+    // number the kernel counts up at every plug-in.
+    bool hid = false;
+    uint16_t bustype = 0x03;  // BUS_USB
 };
+
+// The port of a USB device whose phys is "usb-<controller>-<port>/input0": the interface of
+// that port on the controller's first bus.
+inline std::string usbPort(const std::string& phys) {
+    const size_t dash = phys.rfind('-');
+    const size_t slash = phys.find('/', dash == std::string::npos ? 0 : dash);
+    if (phys.compare(0, 4, "usb-") != 0 || dash == std::string::npos || dash < 4 || slash == std::string::npos) return "";
+    const std::string controller = phys.substr(4, dash - 4);
+    const std::string port = phys.substr(dash + 1, slash - dash - 1);
+    return "pci0000:00/" + controller + "/usb1/1-" + port + "/1-" + port + ":1.0";
+}
 
 // Bitmaps of 64-bit longs, as a 64-bit kernel writes them: the highest word first.
 inline std::string bitmap(std::initializer_list<unsigned> bits) {
@@ -64,28 +84,30 @@ inline FakeDevice usbMouse(const std::string& name, const std::string& phys, con
             uniq,
             0x046d,
             0xc077,
-            ""};
+            "",
+            usbPort(phys),
+            !usbPort(phys).empty()};
 }
 inline FakeDevice keyboard() {
     return {"AT Translated Set 2 keyboard", bitmap({EV_SYN, EV_KEY, EV_MSC, EV_LED, EV_REP}),
-            bitmap({KEY_ESC, KEY_A, KEY_B, KEY_ENTER}), "0", "0", "0", "isa0060/serio0/input0", "", 1, 1, ""};
+            bitmap({KEY_ESC, KEY_A, KEY_B, KEY_ENTER}), "0", "0", "0", "isa0060/serio0/input0", "", 1, 1, "", "platform/i8042/serio0"};
 }
 inline FakeDevice joystick() {
     return {"Logitech Extreme 3D", bitmap({EV_SYN, EV_KEY, EV_ABS, EV_MSC}),
             bitmap({BTN_TRIGGER, BTN_THUMB, BTN_THUMB2}), "0", bitmap({ABS_X, ABS_Y, ABS_RZ, ABS_THROTTLE}),
-            "0", "usb-0000:00:14.0-3/input0", "", 0x046d, 0xc215, ""};
+            "0", "usb-0000:00:14.0-3/input0", "", 0x046d, 0xc215, "", usbPort("usb-0000:00:14.0-3/input0"), true};
 }
 inline FakeDevice touchpad(bool buttons) {
     std::initializer_list<unsigned> withButtons = {BTN_LEFT, BTN_TOOL_FINGER, BTN_TOUCH, BTN_TOOL_DOUBLETAP};
     std::initializer_list<unsigned> without = {BTN_TOOL_FINGER, BTN_TOUCH, BTN_TOOL_DOUBLETAP};
     return {"SynPS/2 Synaptics TouchPad", bitmap({EV_SYN, EV_KEY, EV_ABS}), bitmap(buttons ? withButtons : without),
             "0", bitmap({ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}),
-            bitmap({INPUT_PROP_POINTER}), "isa0060/serio1/input0", "", 2, 7, ""};
+            bitmap({INPUT_PROP_POINTER}), "isa0060/serio1/input0", "", 2, 7, "", "platform/i8042/serio1"};
 }
 inline FakeDevice touchscreen() {
     return {"ELAN Touchscreen", bitmap({EV_SYN, EV_KEY, EV_ABS}), bitmap({BTN_TOUCH}), "0",
             bitmap({ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), bitmap({INPUT_PROP_DIRECT}),
-            "usb-0000:00:14.0-7/input0", "", 0x04f3, 0x2234, ""};
+            "usb-0000:00:14.0-7/input0", "", 0x04f3, 0x2234, "", usbPort("usb-0000:00:14.0-7/input0"), true};
 }
 
 class FakeRoot {
@@ -104,12 +126,23 @@ public:
     const std::string& dir() const { return dir_; }
 
     // sysfs first, then the node, as the kernel and devtmpfs make them: the node's appearance
-    // is what the shell hears of.
+    // is what the shell hears of. As the kernel lays it out: the input device (inputN, numbered
+    // on from every plug-in) under its parent, the event device inside it with a device link
+    // back, and /sys/class/input/eventN a link to that.
     void plug(const std::string& node, const FakeDevice& d) {
-        const std::string dev = dir_ + "/sys/devices/virtual/input/" + node + "-parent";
+        std::string parent = d.port.empty() ? "virtual/input" : d.port;
+        if (d.hid) {
+            char hid[32];
+            std::snprintf(hid, sizeof hid, "/0003:%04X:%04X.%04X", unsigned(d.vendor), unsigned(d.product), ++hidDevices_);
+            parent += hid;
+        }
+        // What goes with the device: its HID device, else its input device.
+        const std::string own = parent;
+        if (!d.port.empty()) parent += "/input";
+        const std::string input = "input" + std::to_string(++inputDevices_);
+        const std::string dev = dir_ + "/sys/devices/" + parent + "/" + input;
         std::filesystem::create_directories(dev + "/capabilities");
         std::filesystem::create_directories(dev + "/id");
-        std::filesystem::create_directories(dir_ + "/sys/class/input/" + node);
         put(dev + "/name", d.name);
         put(dev + "/phys", d.phys);
         put(dev + "/uniq", d.uniq);
@@ -120,9 +153,13 @@ public:
         put(dev + "/capabilities/abs", d.abs);
         put(dev + "/id/vendor", hex(d.vendor));
         put(dev + "/id/product", hex(d.product));
-        put(dev + "/id/bustype", "0003");
+        put(dev + "/id/bustype", hex(d.bustype));
         put(dev + "/id/version", "0111");
-        std::filesystem::create_directory_symlink(dev, dir_ + "/sys/class/input/" + node + "/device");
+        std::filesystem::create_directories(dev + "/" + node);
+        std::filesystem::create_directory_symlink("../../" + input, dev + "/" + node + "/device");
+        std::filesystem::create_directory_symlink("../../devices/" + parent + "/" + input + "/" + node,
+                                                  dir_ + "/sys/class/input/" + node);
+        sysfs_[node] = d.hid ? dir_ + "/sys/devices/" + own : dev;
         if (!d.byPath.empty()) {
             std::filesystem::create_symlink("../" + node, dir_ + "/dev/input/by-path/" + d.byPath);
             byPath_[node] = d.byPath;
@@ -133,14 +170,21 @@ public:
         writers_[node] = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     }
 
+    // udev's link for the node, made once udev has come to the device.
+    void udevLink(const std::string& node, const std::string& byPath) {
+        std::filesystem::create_symlink("../" + node, dir_ + "/dev/input/by-path/" + byPath);
+        byPath_[node] = byPath;
+    }
+
     // The node and sysfs go, and the device's readers see the end.
     void unplug(const std::string& node) {
         std::error_code ignored;
         std::filesystem::remove(dir_ + "/dev/input/" + node, ignored);
         if (byPath_.count(node) != 0) std::filesystem::remove(dir_ + "/dev/input/by-path/" + byPath_[node], ignored);
         byPath_.erase(node);
-        std::filesystem::remove_all(dir_ + "/sys/class/input/" + node, ignored);
-        std::filesystem::remove_all(dir_ + "/sys/devices/virtual/input/" + node + "-parent", ignored);
+        std::filesystem::remove(dir_ + "/sys/class/input/" + node, ignored);
+        if (sysfs_.count(node) != 0) std::filesystem::remove_all(sysfs_[node], ignored);
+        sysfs_.erase(node);
         auto it = writers_.find(node);
         if (it != writers_.end()) {
             close(it->second);
@@ -175,6 +219,9 @@ private:
     std::string dir_;
     std::map<std::string, int> writers_;
     std::map<std::string, std::string> byPath_;
+    std::map<std::string, std::string> sysfs_;  // node -> its input device's folder
+    unsigned inputDevices_ = 0;
+    unsigned hidDevices_ = 0;
 };
 
 inline input_event ev(uint16_t type, uint16_t code, int32_t value) {

@@ -267,32 +267,62 @@ TEST_F(EvdevShell, MicePluggedInAndOutAreCountedAtTheRescan) {
     terminateInput(state);
 }
 
-TEST_F(EvdevShell, AMouseThatMayNotBeReadIsSaidOnceAndSkipped) {
-    root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
-    root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
-    {
-        std::lock_guard<std::mutex> lock(FakeKernel::get().m);
-        FakeKernel::get().denied.insert("event2");
-    }
-    ::testing::internal::CaptureStdout();
-    load();
-    rescanDevices(state, sink);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    // The rescan's own line, which the contract prints.
-    for (size_t at; (at = out.find("hwnd is 7\n")) != std::string::npos;) out.erase(at, 10);
-    EXPECT_EQ(out,
-              "The mouse /dev/input/event2 cannot be read (permission denied): add the user to the \"input\" group, "
-              "or give access to it with a udev rule, and log in again\n");
-    EXPECT_EQ(state.model.slotCount.load(), 2);
+// What stands in the way is said once, in one line where no mouse can be read at all; the mice
+// that can be read are read.
+TEST_F(EvdevShell, MiceThatMayNotBeReadAreSaidOnceAndSkipped) {
+    const std::string how = ": add the user to the \"input\" group, or give access to ";
+    struct Case {
+        const char* name;
+        int mice;
+        std::set<std::string> denied;
+        int slots;
+        std::string said;
+    } const cases[] = {
+        {"one of two", 2, {"event2"}, 2,
+         "The mouse /dev/input/event2 cannot be read (permission denied)" + how + "it with a udev rule, and log in again\n"},
+        {"the only one", 1, {"event1"}, 1,
+         "The mouse /dev/input/event1 cannot be read (permission denied)" + how + "it with a udev rule, and log in again\n"},
+        {"all three", 3, {"event1", "event2", "event3"}, 1,
+         "None of the 3 mice can be read (/dev/input/event1 and 2 more: permission denied)" + how +
+             "them with a udev rule, and log in again\n"},
+        {"none at all", 0, {}, 1, "No mouse among the event devices in /dev/input\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRoot fresh;
+        evdev::setRoot(fresh.dir());
+        FakeKernel::get().reset();
+        fresh.plug("event0", keyboard());
+        for (int i = 1; i <= c.mice; ++i) {
+            fresh.plug("event" + std::to_string(i),
+                       usbMouse("Mouse " + std::to_string(i), "usb-0000:00:14.0-" + std::to_string(i) + "/input0"));
+        }
+        {
+            std::lock_guard<std::mutex> lock(FakeKernel::get().m);
+            FakeKernel::get().denied = c.denied;
+        }
+        InputState s{platform};
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(loadInput(s, nullptr));
+        s.boundWindow = kWindow;
+        firstEnumeration(s);
+        // Said once, also across the rebuilds that a rescan makes.
+        rescanDevices(s, sink);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        // The rescan's own line, which the contract prints.
+        for (size_t at; (at = out.find("hwnd is 7\n")) != std::string::npos;) out.erase(at, 10);
+        EXPECT_EQ(out, c.said);
+        EXPECT_EQ(s.model.slotCount.load(), c.slots);
 
-    // The udev rule applied: the next rescan takes it.
-    {
-        std::lock_guard<std::mutex> lock(FakeKernel::get().m);
-        FakeKernel::get().denied.clear();
+        // The udev rule applied: the next rescan takes them.
+        {
+            std::lock_guard<std::mutex> lock(FakeKernel::get().m);
+            FakeKernel::get().denied.clear();
+        }
+        rescanDevices(s, sink);
+        EXPECT_EQ(s.model.slotCount.load(), 1 + c.mice);
+        terminateInput(s);
     }
-    rescanDevices(state, sink);
-    EXPECT_EQ(state.model.slotCount.load(), 3);
-    terminateInput(state);
 }
 
 TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
@@ -459,7 +489,8 @@ TEST_F(EvdevShell, EachMouseIsNamedWithItsIdsAndKeepsItsIdentityInItsPort) {
             EXPECT_EQ(d.absolute, w.absolute);
         }
         first = state.identities[1].guidInstance;
-        EXPECT_TRUE(first == hub::guidForKey("evdev:path:" + a.byPath)) << "the key is where it is plugged in";
+        EXPECT_TRUE(first == hub::guidForKey("evdev:port:pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:046D:C077"))
+            << "the key is where it is plugged in";
     }
 
     // Unplugged, and plugged into the same port again: another node, the same identity.
@@ -478,6 +509,47 @@ TEST_F(EvdevShell, EachMouseIsNamedWithItsIdsAndKeepsItsIdentityInItsPort) {
         EXPECT_TRUE(found) << "the mouse in the same port is the same mouse";
     }
     terminateInput(state);
+}
+
+// A mouse plugged in while the library runs is listed the moment its node is there, before udev
+// has made its links; the next start, with udev's links made, gives it the same identity.
+TEST_F(EvdevShell, AMousePluggedInWhileRunningHasTheIdentityOfTheNextStart) {
+    FakeDevice a = usbMouse("Mouse A", "usb-0000:00:14.0-1/input0");
+    a.byPath = "pci-0000:00:14.0-usb-0:1:1.0-event-mouse";
+    // As qemu's and many makers' mice: a serial of its own.
+    const FakeDevice c = usbMouse("Mouse C", "usb-0000:00:14.0-3/input0", "89126-0000:00:14.0-3");
+    root.plug("event1", a);
+    load();
+    LockedSink pumpSink;
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, pumpSink);
+        leavePump(state);
+    });
+    root.plug("event2", c);
+    ASSERT_TRUE(eventually([&] { return pumpSink.added.load() == 1; }));
+    Guid plugged{};
+    {
+        std::lock_guard<std::mutex> lock(state.deviceLock);
+        ASSERT_EQ(state.model.slotCount.load(), 3);
+        ASSERT_STREQ(state.identities[2].instanceName, "Mouse C");
+        plugged = state.identities[2].guidInstance;
+    }
+    root.udevLink("event2", "pci-0000:00:14.0-usb-0:3:1.0-event-mouse");
+    terminateInput(state);
+    pump.join();
+
+    InputState next{platform};
+    ASSERT_TRUE(loadInput(next, nullptr));
+    next.boundWindow = kWindow;
+    firstEnumeration(next);
+    {
+        std::lock_guard<std::mutex> lock(next.deviceLock);
+        ASSERT_EQ(next.model.slotCount.load(), 3);
+        EXPECT_STREQ(next.identities[2].instanceName, "Mouse C");
+        EXPECT_TRUE(next.identities[2].guidInstance == plugged) << "the same mouse in the same port";
+    }
+    terminateInput(next);
 }
 
 // A real pump, which wakes only for a set event: a mouse plugged in or out while every mouse
