@@ -66,7 +66,7 @@ class SecondWindowTest {
         });
         try (TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.open(frame.getContentPane())) {
             BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
-            mice.addMultiMouseListener(events::add);
+            mice.addMultiMouseListener(e -> events.add(e.copy()));
             long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(WAIT_SECONDS);
             long ask = System.nanoTime() + TimeUnit.SECONDS.toNanos(1);
             while (mice.getMouseCount() < 1 && System.nanoTime() < end) {

@@ -91,7 +91,7 @@ class KernelScenarios {
             source.addMultiMouseListener(new MultiMouseListener() {
                 @Override
                 public void mouseEvent(MultiMouseEvent e) {
-                    events.add(e);
+                    events.add(e.copy());
                 }
             });
             source.addMouseDeviceListener(new MouseDeviceListener() {
