@@ -2,6 +2,8 @@
 // A host class of the bare contract declares none, and its mice move by their raw counts.
 #include <jni.h>
 
+#include <mutex>
+
 #include "../model/slot_table.h"
 #include "pointer_settings.h"
 #include "source_state.h"
@@ -31,6 +33,19 @@ int32_t wholeNumber(double v, int32_t fallback) {
     return static_cast<int32_t>(v);
 }
 
+// What the program did not say of the mouse, its input system may have: the resolution and the
+// report rate that the enumeration handed on.
+void fillFromDevice(InputState& s, jint mouse, PointerSpeed& speed) {
+    if (speed.dpi > 0 && speed.reportRateHz > 0) return;
+    const int slot = slotOfMouse(mouse);
+    if (slot < 0) return;
+    std::lock_guard<std::mutex> lock(s.deviceLock);
+    if (s.released || slot >= s.model.slotCount.load(std::memory_order_relaxed)) return;
+    const DeviceInstance& d = s.identities[slot];
+    if (!(speed.dpi > 0)) speed.dpi = d.dpi;
+    if (!(speed.reportRateHz > 0)) speed.reportRateHz = d.reportRateHz;
+}
+
 void setPointerSpeedFromJava(JNIEnv* env, jint mouse, jdoubleArray setting) {
     SourceState* s = sourceState();
     if (s == nullptr || setting == nullptr) return;
@@ -54,6 +69,7 @@ void setPointerSpeedFromJava(JNIEnv* env, jint mouse, jdoubleArray setting) {
         speed.curveY[i] = wholeNumber(v[kCurveY + i], kSmoothMouseYCurve[i]);
     }
     if (v[kSystemCurve] != 0) systemPointerCurve(speed);
+    fillFromDevice(s->input, mouse, speed);
     tarnix::setPointerSpeed(s->input.model, mouse, speed);
 }
 

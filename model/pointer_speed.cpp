@@ -188,7 +188,9 @@ PointerDelta applyPointerSpeed(PointerSpeedSlot& slot, int32_t dx, int32_t dy, i
         slot.motion = PointerMotion{};
     }
     const PointerSpeed& s = slot.current;
-    if (s.profile == PointerProfile::Raw) return {dx, dy};
+    // A reading without motion (a button alone) is no step of a motion: it changes neither the
+    // velocity nor the remainder.
+    if (s.profile == PointerProfile::Raw || (dx == 0 && dy == 0)) return {dx, dy};
     PointerMotion& m = slot.motion;
     double gain = s.factor;
     if (s.profile != PointerProfile::Flat) {

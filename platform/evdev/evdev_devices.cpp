@@ -167,6 +167,7 @@ std::vector<DeviceRecord> listMice(const std::string& root) {
         if (!readDevice(root, node, d) || d.kind == Kind::kNotAMouse) continue;
         auto named = byPath.find(node);
         if (named != byPath.end()) d.byPath = named->second;
+        d.resolution = udevMouseResolution(root, node);
         d.key = stableKey(d);
         mice.push_back(std::move(d));
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evdev_reports.h"
+#include "evdev_udev.h"
 
 namespace tarnix::evdev {
 
@@ -49,6 +50,8 @@ struct DeviceRecord {
     std::string byPath;
     Kind kind = Kind::kNotAMouse;
     Shape shape;
+    // udev's MOUSE_DPI, where its database has one for the node.
+    MouseResolution resolution;
     // For the hub: unique among the devices listed with it.
     std::string key;
 };

@@ -138,6 +138,32 @@ TEST(PointerSpeedCurve, SteadyMotionMovesByTheCurvesGain) {
     }
 }
 
+// A reading with no motion (a button pressed or released) between the steps of a motion leaves
+// the motion's velocity as it was.
+TEST(PointerSpeedCurve, ButtonsAloneDoNotChangeAMotionsSpeed) {
+    auto run = [](bool clicks) {
+        ModelFixture f;
+        setPointerSpeed(f.model, 0, adaptive(0));
+        MouseSample s;
+        int64_t t = 1'000'000'000;
+        for (int i = 0; i < 200; ++i) {
+            s.dx = 1;
+            s.buttons = 0;
+            s.timeNs = t;
+            processSample(f.model, 1, s, f.sink);
+            if (clicks) {
+                MouseSample press;
+                press.buttons = (i & 1) ? 0u : 1u;
+                press.timeNs = t + 500'000;
+                processSample(f.model, 1, press, f.sink);
+            }
+            t += 1'000'000;
+        }
+        return f.sink.events.back().x;
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
 // Every fraction is carried to the next motion: after any number of small motions the mouse is
 // within half a unit of where the exact sum of its scaled counts puts it.
 TEST(PointerSpeedCurve, NoCountIsLostOverAMillionSmallMotions) {

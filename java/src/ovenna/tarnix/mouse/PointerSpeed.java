@@ -12,9 +12,10 @@ import java.util.Objects;
  * that none is lost.
  *
  * <p>The curves know the mouse's speed from the times of its reports (where the input system
- * stamps them, else at the report rate given here, 125 Hz if none) and its resolution where it is
- * given ({@link #withResolution(int)}): a 3200-dpi mouse then moves as far as an 800-dpi one for
- * the same hand motion. The events' own motion ({@link MultiMouseEvent#getDx()}) stays the
+ * stamps them, else at the report rate given here or that the input system knows, 125 Hz if
+ * none) and its resolution where it is given ({@link #withResolution(int)}) or the input system
+ * says it (udev's hardware database, {@code MOUSE_DPI}, for the evdev input system): a 3200-dpi
+ * mouse then moves as far as an 800-dpi one for the same hand motion. The events' own motion ({@link MultiMouseEvent#getDx()}) stays the
  * mouse's counts.
  *
  * <p>Immutable.
@@ -153,7 +154,7 @@ public final class PointerSpeed {
      * The same with the mouse's resolution, for the curves: the adaptive profile normalises to
      * 1000 dpi with it, Windows' curve reckons inches with it.
      *
-     * @param dpi counts per inch, 1 or more; 0 for not known
+     * @param dpi counts per inch, 1 or more; 0 for what the input system says, if anything
      * @return the pointer speed
      * @throws IllegalArgumentException if {@code dpi} is negative
      */
@@ -166,7 +167,7 @@ public final class PointerSpeed {
      * The same with the mouse's report rate, which the curves take as the time between reports
      * when the input system stamps them with no time.
      *
-     * @param hertz reports per second, 1 or more; 0 for not known (125 is taken)
+     * @param hertz reports per second, 1 or more; 0 for what the input system says (else 125)
      * @return the pointer speed
      * @throws IllegalArgumentException if {@code hertz} is negative
      */
