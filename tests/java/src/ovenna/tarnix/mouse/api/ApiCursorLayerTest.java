@@ -126,7 +126,18 @@ class ApiCursorLayerTest {
 
     @Test
     void aCursorPerMouseAtItsPositionWithItsLabelAndNoSystemCursor() {
-        Child.runDrawingText(() -> {
+        Child.runDrawingText(ApiCursorLayerTest::cursorsAndLabels);
+    }
+
+    // Twice the pixels a unit: the screen read back at the window's units shows the same picture,
+    // so the arrow is drawn twice as large (unscaled, the point looked at would lie outside it).
+    @Test
+    void onAHiDpiScreenTheCursorsScaleWithTheWindow() {
+        Child.runDrawingText(ApiCursorLayerTest::cursorsAndLabels, "-Dsun.java2d.uiScale=2");
+    }
+
+    private static void cursorsAndLabels() throws Exception {
+        {
             Window w = open();
             List<MouseDevice> mice = w.source.getMice();
             Rig.onEdt(() -> w.layer.setLabel(mice.get(1), "pupil B"));
@@ -170,7 +181,7 @@ class ApiCursorLayerTest {
             assertEquals(0xFFFFFF, rgb(after, at[0][0] + ARROW_INSIDE_X, at[0][1] + ARROW_INSIDE_Y), "cursor after close");
             assertNotEquals(w.layer, w.frame.getRootPane().getGlassPane(), "glass pane after close");
             w.source.close();
-        });
+        }
     }
 
     @Test
