@@ -429,11 +429,14 @@ TEST_F(EvdevShell, TheResolutionOfUdevsDatabaseComesWithTheMouse) {
     std::ofstream(root.dir() + "/run/udev/data/c13:66") << "E:ID_INPUT_MOUSE=1\n";
     load();
     ASSERT_EQ(state.model.slotCount.load(), 3);
-    std::lock_guard<std::mutex> lock(state.deviceLock);
-    EXPECT_EQ(state.identities[1].dpi, 1600u);
-    EXPECT_EQ(state.identities[1].reportRateHz, 1000u);
-    EXPECT_EQ(state.identities[2].dpi, 0u);
-    EXPECT_EQ(state.identities[2].reportRateHz, 0u);
+    {
+        std::lock_guard<std::mutex> lock(state.deviceLock);
+        EXPECT_EQ(state.identities[1].dpi, 1600u);
+        EXPECT_EQ(state.identities[1].reportRateHz, 1000u);
+        EXPECT_EQ(state.identities[2].dpi, 0u);
+        EXPECT_EQ(state.identities[2].reportRateHz, 0u);
+    }
+    terminateInput(state);
 }
 
 // What the enumeration says of each mouse, as Java's MouseDevice gets it: the device's name, its
