@@ -107,6 +107,38 @@ void BM_ConstrainedMotion(benchmark::State& st) {
 }
 BENCHMARK(BM_ConstrainedMotion);
 
+// Each pointer-speed profile on a steady stream of small motions with report times at 1000 Hz,
+// the box as the demo sets it: what a mouse's own speed costs per sample over the raw counts.
+PointerSpeed profileOf(int which) {
+    PointerSpeed p;
+    p.profile = static_cast<PointerProfile>(which);
+    p.factor = 1.5;
+    p.speed = 0.3;
+    p.dpi = 1600;
+    return p;
+}
+
+void BM_PointerSpeedProfile(benchmark::State& st) {
+    Bench b;
+    const int which = static_cast<int>(st.range(0));
+    setPointerSpeed(b.model, 0, profileOf(which));
+    setMotionConstraint(b.model, ConstraintBox{-100000, 100000, -100000, 100000, 0, 0});
+    static const char* const kNames[] = {"processSample, raw", "processSample, flat",
+                                         "processSample, adaptive", "processSample, Windows curve"};
+    MouseSample s;
+    int64_t t = 1'000'000'000;
+    int i = 0;
+    measure(st, b, 1, kNames[which], [&] {
+        ++i;
+        s.dx = (i % 512 < 256 ? 1 : -1) * (1 + (i & 3));
+        s.dy = (i & 1) ? 1 : -1;
+        t += 1'000'000;
+        s.timeNs = t;
+        processSample(b.model, 1, s, b.sink);
+    });
+}
+BENCHMARK(BM_PointerSpeedProfile)->DenseRange(0, kPointerProfiles - 1);
+
 // The detailed events of the same samples, in the same run: what five buttons, the wheels, the
 // motion and the time of each event cost beside the standard events above.
 class DetailCountingSink final : public MouseEventSink {

@@ -53,6 +53,10 @@ struct DeviceInstance {
     uint16_t vendorId;
     uint16_t productId;
     bool absolute;
+    // The mouse's resolution (counts per inch) and report rate where the input system says them
+    // (udev's MOUSE_DPI for evdev); 0 where not. For the pointer speed's curves.
+    uint32_t dpi;
+    uint32_t reportRateHz;
 };
 
 struct MouseSample;     // model/mouse_model.h, which Windows' headers must not meet

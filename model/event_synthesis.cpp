@@ -159,7 +159,8 @@ void processSample(MouseModel& model, int slotIndex, const MouseSample& sample,
 
     SampleStep step{model, slot, sink, slotIndex - 1, sample, detailed, buttons,
                     {view.x, view.y, view.z}, {}};
-    step.next = {wrappingAdd(view.x, sample.dx), wrappingAdd(view.y, sample.dy),
+    const PointerDelta moved = applyPointerSpeed(slot.speed, sample.dx, sample.dy, sample.timeNs);
+    step.next = {wrappingAdd(view.x, moved.dx), wrappingAdd(view.y, moved.dy),
                  wrappingAdd(view.z, sample.wheel)};
     for (int k = 0; k < buttons; ++k) {
         step.down[k] = downBit(sample, k);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "pointer_speed.h"
+
 namespace tarnix {
 
 constexpr int kMaxSlots = 25;
@@ -135,6 +137,9 @@ struct MouseSlot {
     std::atomic<int32_t> maxZ{0};
     std::atomic<int32_t> constrained{0};
     std::atomic<uint32_t> seq{0};  // odd while a writer is inside
+    // The mouse's own pointer speed, applied to its motion before the box; Raw unless our Java
+    // API sets another. Under a sequence counter of its own (pointer_speed.h).
+    PointerSpeedSlot speed;
 };
 
 // The slot table with its count and the click span.

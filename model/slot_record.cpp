@@ -12,6 +12,8 @@ SlotRecord takeSlotRecord(const MouseSlot& slot) {
         for (int a = 0; a < 3; ++a) r.pressPos[k][a] = slot.pressPos[k][a];
     }
     r.dragging = slot.dragging;
+    r.speed = readPointerSpeed(slot.speed);
+    r.motion = slot.speed.motion;
     return r;
 }
 
@@ -35,6 +37,11 @@ void putSlotRecord(MouseSlot& slot, const SlotRecord& r) {
         for (int a = 0; a < 3; ++a) slot.pressPos[k][a] = r.pressPos[k][a];
     }
     slot.dragging = r.dragging;
+    // The pump takes the setting up as of its next sample and would start the motion afresh; the
+    // record's motion is the mouse's, so it is taken up here.
+    writePointerSpeed(slot.speed, r.speed);
+    slot.speed.current = readPointerSpeed(slot.speed, slot.speed.seenSeq);
+    slot.speed.motion = r.motion;
 }
 
 }  // namespace tarnix

@@ -14,6 +14,8 @@ struct SlotRecord {
     int32_t pressPos[kDetailButtons][3];
     int32_t clickCount[kDetailButtons];
     int64_t lastClickTime[kDetailButtons];
+    PointerSpeed speed;
+    PointerMotion motion;
 };
 
 // Both on the pump thread, which owns the fields beside the shared ones.

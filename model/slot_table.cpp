@@ -44,6 +44,7 @@ void resetSlot(MouseModel& model, int slot) {
         s.clickCount[k] = 0;
     }
     s.dragging = 0;
+    writePointerSpeed(s.speed, PointerSpeed{});
 }
 
 void setLocation(MouseModel& model, int32_t mouse, int32_t x, int32_t y, int32_t z) {
@@ -76,6 +77,16 @@ void unsetMotionConstraint(MouseModel& model) {
     for (int slot = 1; slot < count && slot < kMaxSlots; ++slot) {
         clearConstraint(model.slots[slot]);
     }
+}
+
+void setPointerSpeed(MouseModel& model, int32_t mouse, const PointerSpeed& speed) {
+    const int slot = slotOfMouse(mouse);
+    if (slot >= 0) writePointerSpeed(model.slots[slot].speed, speed);
+}
+
+PointerSpeed getPointerSpeed(const MouseModel& model, int32_t mouse) {
+    const int slot = slotOfMouse(mouse);
+    return slot >= 0 ? readPointerSpeed(model.slots[slot].speed) : PointerSpeed{};
 }
 
 void setClickCountTimeSpan(MouseModel& model, int64_t span) {

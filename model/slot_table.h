@@ -17,6 +17,11 @@ void setMotionConstraint(MouseModel& model, const ConstraintBox& box);  // every
 void unsetMotionConstraint(MouseModel& model, int32_t mouse);
 void unsetMotionConstraint(MouseModel& model);  // every visible mouse
 
+// Beyond the contract, for our Java API: the mouse's pointer speed from its next sample on. A
+// setup or rebuild that resets the slot makes it Raw again, as it clears the box.
+void setPointerSpeed(MouseModel& model, int32_t mouse, const PointerSpeed& speed);
+PointerSpeed getPointerSpeed(const MouseModel& model, int32_t mouse);
+
 void setClickCountTimeSpan(MouseModel& model, int64_t span);
 int64_t getClickCountTimeSpan(const MouseModel& model);
 

@@ -193,6 +193,7 @@ std::vector<DeviceRecord> listMice(const std::string& root) {
     for (const std::string& node : nodes) {
         DeviceRecord d;
         if (!readDevice(root, node, d) || d.kind == Kind::kNotAMouse) continue;
+        d.resolution = udevMouseResolution(root, node);
         d.key = stableKey(d);
         mice.push_back(std::move(d));
     }

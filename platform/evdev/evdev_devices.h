@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evdev_reports.h"
+#include "evdev_udev.h"
 
 namespace tarnix::evdev {
 
@@ -52,6 +53,8 @@ struct DeviceRecord {
     std::string port;
     Kind kind = Kind::kNotAMouse;
     Shape shape;
+    // udev's MOUSE_DPI, where its database has one for the node.
+    MouseResolution resolution;
     // For the hub: unique among the devices listed with it.
     std::string key;
 };

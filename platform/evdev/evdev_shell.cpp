@@ -129,6 +129,8 @@ public:
             info.vendorId = device->info.vendor;
             info.productId = device->info.product;
             info.absolute = device->info.kind == Kind::kAbsolute;
+            info.dpi = static_cast<uint32_t>(device->info.resolution.dpi);
+            info.reportRateHz = static_cast<uint32_t>(device->info.resolution.reportRateHz);
             mice.push_back(std::move(info));
         }
         std::sort(mice.begin(), mice.end(),

@@ -385,6 +385,8 @@ HResult Hub::enumDevices(EnumDevicesCallback callback, void* reference) {
         instance.vendorId = mouse.vendorId;
         instance.productId = mouse.productId;
         instance.absolute = mouse.absolute;
+        instance.dpi = mouse.dpi;
+        instance.reportRateHz = mouse.reportRateHz;
         if (callback(&instance, reference) == kEnumStop) break;
     }
     return di::kOk;

@@ -32,6 +32,9 @@ struct SourceInfo {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     bool absolute = false;
+    // Counts per inch and reports per second where the input system says them; 0 where not.
+    uint32_t dpi = 0;
+    uint32_t reportRateHz = 0;
 };
 
 // One report of one device, as the input system delivers it. Within one report the releases of

@@ -5,6 +5,10 @@
 #include "evdev_fixture.h"
 #include "platform/evdev/evdev.h"
 #include "platform/evdev/evdev_devices.h"
+#include "platform/evdev/evdev_udev.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace tarnix::testing {
 namespace {
@@ -207,6 +211,58 @@ TEST(EvdevDevices, TheChoiceOverXInput2) {
         evdev::setKernel(nullptr);
         evdev::setRoot("/");
     }
+}
+
+}  // namespace
+}  // namespace tarnix::testing
+
+namespace tarnix::testing {
+namespace {
+
+// MOUSE_DPI as udev's hardware database writes it (hwdb.d/70-mouse.hwdb): one resolution, or
+// several with the default starred, each with its report rate or not.
+TEST(EvdevUdev, MouseDpiReadsAsTheHardwareDatabaseWritesIt) {
+    struct Case {
+        const char* value;
+        int dpi, hz;
+    } cases[] = {
+        {"800@125", 800, 125},
+        {"1000", 1000, 0},
+        {"400@125 *800@125 1600@125", 800, 125},
+        {"*1200@500 2400@1000", 1200, 500},
+        {"400@125 800@125", 400, 125},
+        {"  1600@1000 ", 1600, 1000},
+        {"", 0, 0},
+        {"fast", 0, 0},
+        {"@125", 0, 0},
+        {"800@", 800, 0},
+        {"99999999@125", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const evdev::MouseResolution r = evdev::parseMouseDpi(c.value);
+        EXPECT_EQ(r.dpi, c.dpi) << "'" << c.value << "'";
+        EXPECT_EQ(r.reportRateHz, c.hz) << "'" << c.value << "'";
+    }
+}
+
+TEST(EvdevUdev, TheResolutionComesFromUdevsEntryOfTheNode) {
+    FakeRoot root;
+    root.plug("event4", usbMouse("Gaming Mouse", "usb-0000:00:14.0-2/input0"));
+    root.plug("event5", usbMouse("Office Mouse", "usb-0000:00:14.0-3/input0"));
+    std::ofstream(root.dir() + "/sys/class/input/event4/dev") << "13:68\n";
+    std::ofstream(root.dir() + "/sys/class/input/event5/dev") << "13:69\n";
+    std::filesystem::create_directories(root.dir() + "/run/udev/data");
+    std::ofstream(root.dir() + "/run/udev/data/c13:68")
+        << "I:1234\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nE:MOUSE_DPI=800@125 *1600@1000\nG:seat\n";
+    std::ofstream(root.dir() + "/run/udev/data/c13:69") << "E:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\n";
+
+    const evdev::MouseResolution gaming = evdev::udevMouseResolution(root.dir(), "event4");
+    EXPECT_EQ(gaming.dpi, 1600);
+    EXPECT_EQ(gaming.reportRateHz, 1000);
+    const evdev::MouseResolution office = evdev::udevMouseResolution(root.dir(), "event5");
+    EXPECT_EQ(office.dpi, 0) << "no hardware database entry";
+    const evdev::MouseResolution none = evdev::udevMouseResolution(root.dir(), "event9");
+    EXPECT_EQ(none.dpi, 0) << "no such node";
 }
 
 }  // namespace

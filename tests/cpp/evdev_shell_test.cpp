@@ -3,6 +3,9 @@
 // focus the test moves. The test thread reads the mice as the pump does, so that it waits for
 // nothing but what the reader thread delivers.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -454,6 +457,28 @@ TEST_F(EvdevShell, TheStopWhileReading) {
 
 namespace tarnix::testing {
 namespace {
+
+// A mouse that udev's hardware database knows comes with its resolution and report rate, which
+// the pointer speed's curves take where the program gives none; one it does not know, with 0.
+TEST_F(EvdevShell, TheResolutionOfUdevsDatabaseComesWithTheMouse) {
+    root.plug("event1", usbMouse("Gaming Mouse", "usb-0000:00:14.0-1/input0"));
+    root.plug("event2", usbMouse("Office Mouse", "usb-0000:00:14.0-2/input0"));
+    std::ofstream(root.dir() + "/sys/class/input/event1/dev") << "13:65\n";
+    std::ofstream(root.dir() + "/sys/class/input/event2/dev") << "13:66\n";
+    std::filesystem::create_directories(root.dir() + "/run/udev/data");
+    std::ofstream(root.dir() + "/run/udev/data/c13:65") << "E:ID_INPUT_MOUSE=1\nE:MOUSE_DPI=400@125 *1600@1000\n";
+    std::ofstream(root.dir() + "/run/udev/data/c13:66") << "E:ID_INPUT_MOUSE=1\n";
+    load();
+    ASSERT_EQ(state.model.slotCount.load(), 3);
+    {
+        std::lock_guard<std::mutex> lock(state.deviceLock);
+        EXPECT_EQ(state.identities[1].dpi, 1600u);
+        EXPECT_EQ(state.identities[1].reportRateHz, 1000u);
+        EXPECT_EQ(state.identities[2].dpi, 0u);
+        EXPECT_EQ(state.identities[2].reportRateHz, 0u);
+    }
+    terminateInput(state);
+}
 
 // What the enumeration says of each mouse, as Java's MouseDevice gets it: the device's name, its
 // ids from sysfs, whether it is an absolute pointer; and the identity that stays with the port.

@@ -33,6 +33,7 @@ getClickCountTimeSpan 8
 getMouseIdentity 20
 followMice 8
 deliverInBatches 12
+setPointerSpeed 16
 TABLE
 }
 # The natives of the Java API's own classes beside it: class, method, bytes of arguments on x86.

@@ -63,12 +63,21 @@ final class MouseStates {
     void follow(java.util.List<MouseDevice> before, java.util.List<MouseDevice> after) {
         MultiMouseState[] old = new MultiMouseState[Math.min(before.size(), CAPACITY)];
         for (int i = 0; i < old.length; i++) old[i] = read(i);
-        clear();
+        MultiMouseState[] next = new MultiMouseState[CAPACITY];
         for (int i = 0; i < old.length; i++) {
             int now = before.get(i).getIndex();
             if (now < 0 || now >= CAPACITY || now >= after.size() || after.get(now) != before.get(i)) continue;
-            MultiMouseState s = old[i];
-            record(now, s.getX(), s.getY(), s.getZ(), s.getButtonsDown(), s.getWhen());
+            next[now] = old[i];
+        }
+        // Each cell written once, straight to its new state: a reader (a cursor drawn once a
+        // frame) never finds a mouse that stays at the origin between a clearing and its state.
+        for (int i = 0; i < CAPACITY; i++) {
+            MultiMouseState s = next[i];
+            if (s == null) {
+                record(i, 0, 0, 0, 0, 0);
+            } else {
+                record(i, s.getX(), s.getY(), s.getZ(), s.getButtonsDown(), s.getWhen());
+            }
         }
     }
 

@@ -88,6 +88,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private volatile boolean followsMice;
     private boolean lostFocusSinceInit;
     private MotionConstraint allMiceBox;
+    private PointerSpeed allMiceSpeed;
     private long clickSpanAtClose;
 
     private final Window window;
@@ -281,6 +282,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
         if (!announce) registry.setMouseCount(first.added.size());
+        applyAllMiceSpeed(first.added);
         DeviceRegistry.Change toAnnounce = announce ? first : null;
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
         t.setDaemon(true);
@@ -599,6 +601,76 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * Sets how a mouse's counts move its position, from its next motion on: raw counts (the
+     * default), a factor, or a curve like the system cursor's (see {@link PointerSpeed}). The
+     * setting stays with the mouse while it stays attached, its index changing or not. After
+     * {@link #close()} this does nothing.
+     *
+     * @param mouse the mouse
+     * @param speed its pointer speed
+     * @throws NullPointerException if an argument is null
+     * @throws IllegalArgumentException if the source is open and {@code mouse} is not attached
+     */
+    public void setPointerSpeed(MouseDevice mouse, PointerSpeed speed) {
+        Objects.requireNonNull(mouse, "mouse");
+        Objects.requireNonNull(speed, "speed");
+        synchronized (nativeLock) {
+            if (closed()) return;
+            int index = mouse.getIndex();
+            if (!mouse.isAttached() || registry.deviceAt(index) != mouse) {
+                throw new IllegalArgumentException(mouse + " is not attached");
+            }
+            setPointerSpeed(index, speed.toNative());
+        }
+    }
+
+    /**
+     * Sets a mouse's pointer speed by its index, as {@link #setPointerSpeed(MouseDevice, PointerSpeed)}
+     * does.
+     *
+     * @param mouse the index of the mouse
+     * @param speed its pointer speed
+     * @throws NullPointerException if {@code speed} is null
+     * @throws IndexOutOfBoundsException if the source is open and {@code mouse} is not in
+     *     0 .. {@link #getMouseCount()} - 1
+     */
+    public void setPointerSpeed(int mouse, PointerSpeed speed) {
+        Objects.requireNonNull(speed, "speed");
+        synchronized (nativeLock) {
+            if (closed()) return;
+            checkMouse(mouse);
+            setPointerSpeed(mouse, speed.toNative());
+        }
+    }
+
+    /**
+     * Sets the pointer speed of every mouse, and of every mouse plugged in later (on the pump
+     * thread, before its first event); a mouse given its own afterwards keeps that one. Before
+     * the mice are set up it is kept for them. After {@link #close()} this does nothing.
+     *
+     * @param speed the pointer speed
+     * @throws NullPointerException if {@code speed} is null
+     */
+    public void setPointerSpeed(PointerSpeed speed) {
+        Objects.requireNonNull(speed, "speed");
+        synchronized (nativeLock) {
+            if (closed()) return;
+            allMiceSpeed = speed;
+            if (initialised) applyAllMiceSpeed(registry.mice());
+        }
+    }
+
+    // The mice that came get the pointer speed for all mice; with nativeLock held or taken here.
+    private void applyAllMiceSpeed(List<MouseDevice> mice) {
+        synchronized (nativeLock) {
+            PointerSpeed speed = allMiceSpeed;
+            if (closed() || speed == null) return;
+            double[] setting = speed.toNative();
+            for (MouseDevice d : mice) setPointerSpeed(d.getIndex(), setting);
+        }
+    }
+
+    /**
      * Stops reading the mice and releases them. Once it returns, no listener runs for any event,
      * not even the rest of the listeners of an event in delivery, and events still queued for the
      * event dispatch thread are dropped. To that end it waits for listeners running on other
@@ -668,6 +740,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             if (!closed()) deliverInBatches(!any);
         }
     }
+    private native void setPointerSpeed(int mouse, double[] setting);
 
     private MouseDevice identityOf(int mouse) {
         String[] names = new String[3];
@@ -736,6 +809,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // callback.
     private void reapplyAllMiceBox() {
         synchronized (nativeLock) {
+            if (!closed()) applyAllMiceSpeed(registry.mice());
             MotionConstraint box = allMiceBox;
             if (closed() || box == null) return;
             setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
@@ -749,6 +823,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         DeviceRegistry.Change change = registry.update(this::identityOf, MAX_MICE);
         states.follow(before, registry.mice());
         applyAllMiceBox(change.added);
+        applyAllMiceSpeed(change.added);
         announce(change);
     }
 

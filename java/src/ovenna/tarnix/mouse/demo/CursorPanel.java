@@ -8,7 +8,6 @@ import java.awt.FontMetrics;
 import java.awt.Graphics;
 import java.awt.Graphics2D;
 import java.awt.Point;
-import java.awt.Polygon;
 import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
@@ -21,36 +20,35 @@ import java.util.TreeMap;
 
 import javax.swing.JPanel;
 
+import ovenna.tarnix.mouse.MouseCursorLayer;
+import ovenna.tarnix.mouse.MouseCursors;
+import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 
-/** Draws one cursor per mouse at its virtual position, with its last event and a log of changes. */
+/**
+ * The demo's picture beneath the cursors: a grid, the title, each mouse's drag trail and a log of
+ * changes. The cursors and their labels are the library's cursor layer; this panel tells it what
+ * each label says: the mouse, its position, its wheel, its last event and click count.
+ */
 final class CursorPanel extends JPanel {
     private static final long serialVersionUID = 1L;
 
-    /** Saturated and far apart, so that each mouse is told from the others at a glance. */
-    static final Color[] COLORS = {
-        new Color(0xD7, 0x26, 0x1E), new Color(0x1F, 0x5F, 0xD6), new Color(0x12, 0x9E, 0x3A),
-        new Color(0xF0, 0x8C, 0x00), new Color(0x8E, 0x2D, 0xC5), new Color(0x00, 0xA3, 0xAD),
-    };
     private static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
     private static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
     private static final Color INK = new Color(0x2B, 0x2B, 0x2B);
     private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
     private static final int LOG_LINES = 4;
     private static final int TRAIL_POINTS = 400;
-    private static final int[][] ARROW = {{0, 0}, {0, 34}, {8, 26}, {14, 40}, {21, 37}, {15, 24}, {25, 24}};
-    /** Where a cursor draws, around its hot spot: the arrow and the ring of a held button. */
-    private static final Rectangle CURSOR_BOUNDS = new Rectangle(-14, -14, 40, 55);
-    private static final int LINE_HEIGHT = 16;
-    private static final int LABEL_GAP = 6;
+    /** Labels stay below the title. */
+    static final int LABEL_TOP = 30;
 
     private static final class Cursor {
         int x;
         int y;
         int z;
-        int held;
         String lastEvent = "";
         int clicks;
+        MouseDevice device;
         final List<Point> trail = new ArrayList<>();
     }
 
@@ -60,11 +58,19 @@ final class CursorPanel extends JPanel {
     private int mouseCount;
     private String title = "";
     private List<String> noMouseHint = List.of();
+    private MouseCursorLayer layer;
 
     CursorPanel(int width, int height) {
         setPreferredSize(new Dimension(width, height));
         setBackground(BACKGROUND);
         setOpaque(true);
+    }
+
+    /** The layer that draws the cursors, which this panel gives the labels. */
+    void setLayer(MouseCursorLayer layer) {
+        this.layer = layer;
+        layer.setLabelFont(labelFont());
+        layer.setLabelTopInset(LABEL_TOP);
     }
 
     void setTitle(String title) {
@@ -86,10 +92,15 @@ final class CursorPanel extends JPanel {
 
     /** Shows a mouse at a position that was set rather than reported; it may come before the count. */
     void place(int mouse, int x, int y) {
+        place(mouse, x, y, null);
+    }
+
+    void place(int mouse, int x, int y, MouseDevice device) {
         Cursor c = cursors.computeIfAbsent(mouse, m -> new Cursor());
+        if (device != null) c.device = device;
         c.x = x;
         c.y = y;
-        repaint();
+        relabel(mouse, c);
     }
 
     void mouseEvent(MultiMouseEvent e) {
@@ -98,26 +109,31 @@ final class CursorPanel extends JPanel {
         c.x = e.getX();
         c.y = e.getY();
         c.z = e.getZ();
+        c.device = e.getDevice();
+        boolean trail = false;
         switch (e.getKind()) {
             case MultiMouseEvent.MOUSE_PRESSED:
-                c.held |= e.getButtons();
                 c.trail.clear();
                 c.trail.add(new Point(c.x, c.y));
-                break;
-            case MultiMouseEvent.MOUSE_RELEASED:
-                c.held &= ~e.getButtons();
+                trail = true;
                 break;
             case MultiMouseEvent.MOUSE_CLICKED:
                 c.clicks = e.getClickCount();
                 break;
             case MultiMouseEvent.MOUSE_DRAGGED:
                 if (c.trail.size() < TRAIL_POINTS) c.trail.add(new Point(c.x, c.y));
+                trail = true;
                 break;
             default:
                 break;
         }
         c.lastEvent = MultiMouseEvent.kindName(e.getKind());
-        repaint();
+        relabel(e.getMouse(), c);
+        if (trail) repaint(trailBounds(c));
+    }
+
+    private void relabel(int mouse, Cursor c) {
+        if (layer != null && c.device != null) layer.setLabel(c.device, String.join("\n", labelLines(mouse, c)));
     }
 
     void log(String line) {
@@ -127,7 +143,7 @@ final class CursorPanel extends JPanel {
     }
 
     static Color colorOf(int mouse) {
-        return COLORS[mouse % COLORS.length];
+        return new Color(MouseCursors.PALETTE[mouse % MouseCursors.PALETTE.length], true);
     }
 
     @Override
@@ -150,8 +166,6 @@ final class CursorPanel extends JPanel {
                 }
             }
             for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintTrail(g, e.getKey(), e.getValue());
-            for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintCursor(g, e.getKey(), e.getValue());
-            paintLabels(g);
             paintLog(g);
         } finally {
             g.dispose();
@@ -162,6 +176,13 @@ final class CursorPanel extends JPanel {
         g.setColor(GRID);
         for (int x = 40; x < getWidth(); x += 40) g.drawLine(x, 0, x, getHeight());
         for (int y = 40; y < getHeight(); y += 40) g.drawLine(0, y, getWidth(), y);
+    }
+
+    private static Rectangle trailBounds(Cursor c) {
+        Rectangle r = new Rectangle(c.trail.get(0));
+        for (Point p : c.trail) r.add(p);
+        r.grow(4, 4);
+        return r;
     }
 
     private static void paintTrail(Graphics2D g, int mouse, Cursor c) {
@@ -178,25 +199,6 @@ final class CursorPanel extends JPanel {
         t.dispose();
     }
 
-    private void paintCursor(Graphics2D g, int mouse, Cursor c) {
-        Color color = colorOf(mouse);
-        // The arrow is drawn without antialiasing: solid colour, sharp at any position.
-        Polygon arrow = new Polygon();
-        for (int[] p : ARROW) arrow.addPoint(c.x + p[0], c.y + p[1]);
-        g.setColor(color);
-        g.fillPolygon(arrow);
-        g.setColor(INK);
-        g.drawPolygon(arrow);
-        if (c.held != 0) {
-            Graphics2D r = (Graphics2D) g.create();
-            r.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
-            r.setColor(color);
-            r.setStroke(new BasicStroke(2.5f));
-            r.drawOval(c.x - 13, c.y - 13, 26, 26);
-            r.dispose();
-        }
-    }
-
     private static List<String> labelLines(int mouse, Cursor c) {
         List<String> lines = new ArrayList<>();
         lines.add("mouse " + mouse + "  (" + c.x + ", " + c.y + ")");
@@ -206,97 +208,38 @@ final class CursorPanel extends JPanel {
         return lines;
     }
 
-    private void paintLabels(Graphics2D g) {
-        Font bold = labelFont();
-        Font plain = getFont().deriveFont(Font.PLAIN, 12f);
-        FontMetrics fm = g.getFontMetrics(bold);
-        Map<Integer, Rectangle> boxes = labelBoxes(fm);
-        for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
-            List<String> lines = labelLines(e.getKey(), e.getValue());
-            Rectangle box = boxes.get(e.getKey());
-            int baseline = box.y + fm.getAscent();
-            for (int i = 0; i < lines.size(); i++) {
-                g.setFont(i == 0 ? bold : plain);
-                g.setColor(i == 0 ? INK : FAINT_INK);
-                g.drawString(lines.get(i), box.x + 2, baseline + i * LINE_HEIGHT);
-            }
-        }
-    }
-
     Font labelFont() {
         return getFont().deriveFont(Font.BOLD, 13f);
     }
 
-    /**
-     * Where each cursor's label goes: beside it, where it covers no other label and no cursor, to
-     * the right, to the left, below, above, or further down or up, whichever is free first.
-     */
+    /** Where each cursor's label goes, as the cursor layer places it for these lines. */
     Map<Integer, Rectangle> labelBoxes(FontMetrics fm) {
-        List<Rectangle> taken = new ArrayList<>();
-        for (Cursor c : cursors.values()) taken.add(bounds(c));
-        Map<Integer, Rectangle> boxes = new TreeMap<>();
+        List<MouseCursors.Region> shapes = new ArrayList<>();
+        int[][] at = new int[cursors.size()][];
+        List<List<String>> lines = new ArrayList<>();
+        int i = 0;
         for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
-            List<String> lines = labelLines(e.getKey(), e.getValue());
-            int width = 0;
-            for (String line : lines) width = Math.max(width, fm.stringWidth(line));
-            Rectangle box = place(e.getValue(), width + 4, lines.size() * LINE_HEIGHT, taken);
-            taken.add(box);
-            boxes.put(e.getKey(), box);
+            Cursor c = e.getValue();
+            shapes.add(MouseCursors.ARROW_BOUNDS.translate(c.x, c.y));
+            at[i++] = new int[] {c.x, c.y};
+            lines.add(labelLines(e.getKey(), c));
         }
-        return boxes;
+        List<MouseCursors.Region> boxes = MouseCursors.placeLabels(shapes, at, lines, MouseCursorLayer.measure(fm),
+                getWidth(), getHeight(), LABEL_TOP);
+        Map<Integer, Rectangle> out = new TreeMap<>();
+        i = 0;
+        for (Integer mouse : cursors.keySet()) {
+            MouseCursors.Region r = boxes.get(i++);
+            out.put(mouse, new Rectangle(r.x, r.y, r.width, r.height));
+        }
+        return out;
     }
 
     /** Where a cursor draws, for a mouse that is shown. */
     Rectangle cursorBounds(int mouse) {
-        return bounds(cursors.get(mouse));
-    }
-
-    private static Rectangle bounds(Cursor c) {
-        Rectangle b = new Rectangle(CURSOR_BOUNDS);
-        b.translate(c.x, c.y);
-        return b;
-    }
-
-    private Rectangle place(Cursor c, int w, int h, List<Rectangle> taken) {
-        Rectangle b = bounds(c);
-        int right = b.x + b.width + LABEL_GAP;
-        int left = b.x - LABEL_GAP - w;
-        int top = c.y;
-        List<Rectangle> candidates = new ArrayList<>();
-        candidates.add(new Rectangle(right, top, w, h));
-        candidates.add(new Rectangle(left, top, w, h));
-        candidates.add(new Rectangle(c.x, b.y + b.height + 2, w, h));
-        candidates.add(new Rectangle(c.x, b.y - h - 2, w, h));
-        for (int step = 1; step <= 12; step++) {
-            int dy = step * LINE_HEIGHT;
-            for (int x : new int[] {right, left}) {
-                candidates.add(new Rectangle(x, top + dy, w, h));
-                candidates.add(new Rectangle(x, top - dy, w, h));
-            }
-        }
-        Rectangle best = null;
-        long bestOverlap = Long.MAX_VALUE;
-        for (Rectangle r : candidates) {
-            Rectangle inside = keptInside(r);
-            long overlap = 0;
-            for (Rectangle t : taken) {
-                Rectangle i = inside.intersection(t);
-                if (!i.isEmpty()) overlap += (long) i.width * i.height;
-            }
-            if (overlap == 0 && inside.equals(r)) return r;
-            // Pulled inside the window it may cover something; the least covered is kept.
-            if (overlap < bestOverlap) {
-                bestOverlap = overlap;
-                best = inside;
-            }
-        }
-        return best;
-    }
-
-    private Rectangle keptInside(Rectangle r) {
-        int x = Math.max(2, Math.min(getWidth() - 2 - r.width, r.x));
-        int y = Math.max(30, Math.min(getHeight() - 2 - r.height, r.y));
-        return new Rectangle(x, y, r.width, r.height);
+        Cursor c = cursors.get(mouse);
+        MouseCursors.Region r = MouseCursors.ARROW_BOUNDS.translate(c.x, c.y);
+        return new Rectangle(r.x, r.y, r.width, r.height);
     }
 
     private void paintLog(Graphics2D g) {

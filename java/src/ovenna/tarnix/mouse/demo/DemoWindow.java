@@ -20,6 +20,8 @@ import javax.swing.WindowConstants;
 
 import ovenna.tarnix.mouse.Delivery;
 import ovenna.tarnix.mouse.MotionConstraint;
+import ovenna.tarnix.mouse.MouseCursorLayer;
+import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MouseDeviceListener;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.MultiMouseListener;
@@ -36,6 +38,7 @@ final class DemoWindow {
 
     private final JFrame frame;
     private final CursorPanel panel;
+    private final MouseCursorLayer layer;
     private final TarnixMultiMouseEventSource source;
     private final Keeper keeper = new Keeper();
     private volatile int areaWidth;
@@ -55,6 +58,8 @@ final class DemoWindow {
         areaHeight = panel.getHeight();
 
         source = TarnixMultiMouseEventSource.open(panel);
+        layer = MouseCursorLayer.install(panel, source);
+        panel.setLayer(layer);
         source.addMultiMouseListener(keeper, Delivery.PUMP_THREAD);
         source.addMouseDeviceListener(keeper, Delivery.PUMP_THREAD);
         source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
@@ -86,6 +91,7 @@ final class DemoWindow {
         frame.addWindowListener(new WindowAdapter() {
             @Override
             public void windowClosed(WindowEvent e) {
+                layer.close();
                 source.close();
                 System.exit(0);
             }
@@ -164,12 +170,13 @@ final class DemoWindow {
         return new int[] {Math.max(0, Math.min(width - 1, x)), Math.max(0, Math.min(height - 1, y))};
     }
 
-    /** Writes the window's content as a PNG; on the event dispatch thread. */
+    /** Writes the window's content, the cursors over it, as a PNG; on the event dispatch thread. */
     void screenshot(Path file) throws IOException {
+        layer.frame();
         BufferedImage image = new BufferedImage(panel.getWidth(), panel.getHeight(), BufferedImage.TYPE_INT_RGB);
         Graphics2D g = image.createGraphics();
         try {
-            panel.printAll(g);
+            frame.getRootPane().printAll(g);
         } finally {
             g.dispose();
         }
@@ -177,6 +184,7 @@ final class DemoWindow {
     }
 
     void dispose() {
+        layer.close();
         source.close();
         frame.dispose();
     }
@@ -219,9 +227,12 @@ final class DemoWindow {
                 }
                 int[] p = positions[m];
                 source.setMouseLocation(m, p[0], p[1], p[2]);
+                layer.showAt(m, p[0], p[1]);
                 if (fresh) {
                     int mouse = m;
-                    EventQueue.invokeLater(() -> panel.place(mouse, p[0], p[1]));
+                    List<MouseDevice> mice = source.getMice();
+                    MouseDevice device = mouse < mice.size() ? mice.get(mouse) : null;
+                    EventQueue.invokeLater(() -> panel.place(mouse, p[0], p[1], device));
                 }
             }
         }

@@ -107,7 +107,15 @@ public final class Child {
      */
     public static Result runIn(File directory, Map<String, String> environment, String caseName, Body body,
             String... jvmOptions) {
-        return expectSuccess(runCase(directory, environment, caseName, body, jvmOptions));
+        return expectSuccess(runCase(directory, environment, caseName, body, false, jvmOptions));
+    }
+
+    /**
+     * The same for a body that draws text: the runtime's own font code (sun.font) makes JNI calls
+     * that -Xcheck:jni warns about; a warning raised anywhere else still fails.
+     */
+    public static Result runDrawingText(Body body, String... jvmOptions) {
+        return expectSuccess(runCase(null, Map.of(), null, body, true, jvmOptions));
     }
 
     private static Result expectSuccess(Result r) {
@@ -116,11 +124,11 @@ public final class Child {
     }
 
     private static Result runCase(String caseName, Body body, String... jvmOptions) {
-        return runCase(null, Map.of(), caseName, body, jvmOptions);
+        return runCase(null, Map.of(), caseName, body, false, jvmOptions);
     }
 
     private static Result runCase(File directory, Map<String, String> environment, String caseName, Body body,
-            String... jvmOptions) {
+            boolean drawsText, String... jvmOptions) {
         if (inChild()) {
             runHere(body);
             throw new AssertionError("unreachable");
@@ -130,7 +138,11 @@ public final class Child {
                         .findFirst().orElseThrow());
         Result r = launch(directory, environment, caller.getClassName(), caller.getMethodName(), caseName,
                 jvmOptions);
-        assertNoJniWarnings(r);
+        if (drawsText) {
+            assertNoJniWarningsButTheFonts(r);
+        } else {
+            assertNoJniWarnings(r);
+        }
         return r;
     }
 
@@ -154,6 +166,18 @@ public final class Child {
                             || stream.contains("FATAL ERROR in native method")
                             || stream.contains("JNI local refs"),
                     "JNI warnings: " + r);
+        }
+    }
+
+    private static void assertNoJniWarningsButTheFonts(Result r) {
+        java.util.regex.Pattern warning =
+                java.util.regex.Pattern.compile("(WARNING|FATAL ERROR) in native method: [^\\n]*\\n\\s+at ([\\w.$]+)");
+        for (String stream : new String[] {r.stdout, r.stderr}) {
+            java.util.regex.Matcher m = warning.matcher(stream);
+            while (m.find()) {
+                if (!m.group(2).startsWith("sun.font.")) fail("JNI warning in " + m.group(2) + ": " + r);
+            }
+            assertFalse(stream.contains("JNI local refs"), "JNI warnings: " + r);
         }
     }
 
