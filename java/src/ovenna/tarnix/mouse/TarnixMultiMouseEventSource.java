@@ -59,9 +59,11 @@ import java.util.concurrent.atomic.AtomicReference;
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *
  * <p>The native library keeps one state for the whole process: <b>one source can be open at a
- * time</b>. A second one is refused while the first is open; once the first has been closed, a new
- * one may be opened, for the same window or another, and the library starts afresh for it. All
- * methods are thread-safe.
+ * time</b>. A second one is refused while the first is open (the refusal's cause is the open
+ * source's stack at its {@code open}, so the code that left it open can be found); once the first
+ * has been closed, a new one may be opened, for the same window or another, and the library starts
+ * afresh for it. Disposing the source's window closes the source, by the time {@code dispose()}
+ * returns. All methods are thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -91,6 +93,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private final Window window;
     private final WindowFocusListener focusWatch;
+    private volatile DisposalWatch disposalWatch;
+    // Where this source was opened, for the refusal of a second one while it is open.
+    private final Throwable openedAt;
     private volatile Thread pump;
 
     /** A bare object for driving the natives directly; it has no window, pump or focus watch. */
@@ -98,6 +103,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         NativeLibrary.load(defaultChoice());
         window = null;
         focusWatch = null;
+        openedAt = null;
     }
 
     /**
@@ -140,10 +146,14 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             }
         }
         LibraryDiagnostics.routeToLogger();
+        openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
+                + "\", for " + window.getClass().getName() + " \"" + windowTitle(window) + "\"");
         synchronized (PROCESS_LOCK) {
             if (openSource != null) {
-                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process: the native "
-                        + "library serves one source per process, use that one");
+                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process (the "
+                        + "cause is its stack at open): the native library serves one source per process, so use that "
+                        + "one, or close() it (or dispose its window, which closes it) before opening another",
+                        openSource.openedAt);
             }
             if (started) LibraryLifetime.renew();
             started = true;
@@ -171,6 +181,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                             + "so its mice are set up only if it gains the focus all the same");
                 }
                 window.addWindowFocusListener(focusWatch);
+                disposalWatch = DisposalWatch.watch(window, this::close);
                 synchronized (nativeLock) {
                     if (window.isFocused()) setUp(false);
                 }
@@ -252,6 +263,17 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         return null;
     }
 
+    private void stopDisposalWatch() {
+        DisposalWatch w = disposalWatch;
+        if (w != null) w.stop();
+    }
+
+    private static String windowTitle(Window w) {
+        if (w instanceof java.awt.Frame) return ((java.awt.Frame) w).getTitle();
+        if (w instanceof java.awt.Dialog) return ((java.awt.Dialog) w).getTitle();
+        return w.getName();
+    }
+
     private static Window windowAncestor(Component c) {
         for (Component p = c.getParent(); p != null; p = p.getParent()) {
             if (p instanceof Window) return (Window) p;
@@ -317,6 +339,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private void abandon() {
         delivery.markClosed();
         window.removeWindowFocusListener(focusWatch);
+        stopDisposalWatch();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
                 openSource = null;
@@ -622,6 +645,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (first) {
             registry.clear();
             if (window != null) window.removeWindowFocusListener(focusWatch);
+            stopDisposalWatch();
             synchronized (PROCESS_LOCK) {
                 if (openSource == this) openSource = null;
             }
