@@ -491,6 +491,37 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * Gives a seat ({@link MouseDevice#getSeat()}) to the mouse with this id: at once if it is
+     * attached (a mouse that holds the seat then takes the seat this one leaves), and whenever it
+     * arrives later while the seat is free. A program that stores its players' mice by
+     * {@link MouseDevice#getId()} gives them their seats back after a restart with this, right
+     * after {@code open}, and keeps them when a mouse is plugged in again. Works on a closed
+     * source too, with no effect until a mouse arrives (which it never does there).
+     *
+     * @param id the mouse's id, as {@link MouseDevice#getId()} gave it
+     * @param seat the seat, 0 .. 23
+     * @throws NullPointerException if {@code id} is null
+     * @throws IllegalArgumentException if {@code seat} is out of range
+     */
+    public void assignSeat(String id, int seat) {
+        Objects.requireNonNull(id, "id");
+        if (seat < 0 || seat >= MAX_MICE) {
+            throw new IllegalArgumentException("seat out of range 0 .. " + (MAX_MICE - 1) + ": " + seat);
+        }
+        registry.assignSeat(id, seat);
+    }
+
+    /**
+     * The attached mouse that holds a seat.
+     *
+     * @param seat the seat
+     * @return the mouse, or null if no attached mouse holds it
+     */
+    public MouseDevice getMouseAtSeat(int seat) {
+        return closed() ? null : registry.atSeat(seat);
+    }
+
+    /**
      * What a mouse's events last said: its position, the buttons down and the time of its last
      * event, for a program that asks rather than listens (a game loop, once a frame). It is the
      * state of the events as the pump thread has read them, also those that listeners on the event
