@@ -6,7 +6,8 @@ import java.lang.System.Logger.Level;
 /**
  * The diagnostics of the native library, and of the source itself, on the {@link System.Logger}
  * named {@value #LOGGER_NAME}: what the library did (as the window it bound) at
- * {@link Level#DEBUG}, what failed or was refused at {@link Level#WARNING}. Without this hook the
+ * {@link Level#DEBUG}, what a user should know of the set-up (devices left out) at
+ * {@link Level#INFO}, what failed or was refused at {@link Level#WARNING}. Without this hook the
  * library prints them on standard output, as it does for a host class of its own.
  */
 final class LibraryDiagnostics {
@@ -14,6 +15,7 @@ final class LibraryDiagnostics {
 
     // Kinds of the native library's lines.
     private static final int SETUP = 0;
+    private static final int NOTICE = 2;
 
     private static final Logger LOGGER = System.getLogger(LOGGER_NAME);
 
@@ -35,7 +37,7 @@ final class LibraryDiagnostics {
     // Called by the native library, on a Java thread that calls into it or on the pump thread,
     // never while the library holds a lock.
     private static void diagnostic(int kind, String message) {
-        LOGGER.log(kind == SETUP ? Level.DEBUG : Level.WARNING, message);
+        LOGGER.log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, message);
     }
 
     private static native boolean hook();
