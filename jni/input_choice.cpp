@@ -1,8 +1,30 @@
 #include "input_choice.h"
 
+#include <atomic>
+#include <cctype>
+
 #include "../input/diagnostics.h"
 
 namespace tarnix {
+
+namespace {
+
+std::atomic<const char*> chosen{"none"};
+
+}  // namespace
+
+std::string inputSystemKey(const std::string& value) {
+    std::string key;
+    for (char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) key += static_cast<char>(std::tolower(u));
+    }
+    return key;
+}
+
+void noteInputSystem(const char* name) { chosen.store(name, std::memory_order_release); }
+
+const char* chosenInputSystem() { return chosen.load(std::memory_order_acquire); }
 
 void reportUnknownInputSystem(const std::string& value, const char* fallback) {
     // The value is the user's: shown on one line whatever it holds, and not at any length.

@@ -28,4 +28,13 @@ const Platform* chooseInputSystem(const LoadProperties& properties);
 // The one line for such a value: "Unknown input system ..., using fallback".
 void reportUnknownInputSystem(const std::string& value, const char* fallback);
 
+// A value as the choosers compare it: letters and digits only, in lower case, so that the names of
+// the Java API's InputSystem constants (X_INPUT_2, EVDEV) choose as the property values do.
+std::string inputSystemKey(const std::string& value);
+
+// The chooser says which input system it took, as a user names it ("X Input 2"); the Java API's
+// logger tells it at every open. A string literal.
+void noteInputSystem(const char* name);
+const char* chosenInputSystem();
+
 }  // namespace tarnix

@@ -39,6 +39,7 @@ own_natives() {
   cat <<'TABLE'
 LibraryLifetime renewLibrary 8
 LibraryDiagnostics hook 8
+LibraryDiagnostics inputSystem 8
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_

@@ -20,6 +20,9 @@ final class LibraryDiagnostics {
     private static final Logger LOGGER = System.getLogger(LOGGER_NAME);
 
     private static boolean hooked;
+    // Read by the native library as it loads: true while this API loads it, so that the lines of
+    // the load itself wait for the hook.
+    private static volatile boolean loadingForLogger;
 
     private LibraryDiagnostics() {
     }
@@ -29,16 +32,40 @@ final class LibraryDiagnostics {
         if (!hooked) hooked = hook();
     }
 
+    static void loadingForLogger(boolean loading) {
+        loadingForLogger = loading;
+    }
+
     /** A diagnostic of the source's own. */
     static void warning(String message) {
         LOGGER.log(Level.WARNING, message);
     }
 
+    /** What the source set up, once per open. */
+    static void info(String message) {
+        LOGGER.log(Level.INFO, message);
+    }
+
+    /** The input system the loaded library reads, as {@code "X Input 2"}. */
+    static String inputSystemName() {
+        String name = inputSystem();
+        return name == null ? "an unnamed input system" : name;
+    }
+
     // Called by the native library, on a Java thread that calls into it or on the pump thread,
     // never while the library holds a lock.
     private static void diagnostic(int kind, String message) {
-        LOGGER.log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, message);
+        LOGGER.log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, platformWords(message));
+    }
+
+    // The library's lines name the window as Windows does (a host class of its own reads them as
+    // they are); elsewhere the logger says what the platform calls it.
+    static String platformWords(String message) {
+        if (InputSystem.onWindows() || !message.startsWith("hwnd is ")) return message;
+        return "window is " + message.substring("hwnd is ".length());
     }
 
     private static native boolean hook();
+
+    private static native String inputSystem();
 }

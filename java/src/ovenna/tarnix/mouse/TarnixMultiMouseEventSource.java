@@ -100,7 +100,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     /** A bare object for driving the natives directly; it has no window, pump or focus watch. */
     private TarnixMultiMouseEventSource() {
-        NativeLibrary.load(defaultChoice());
+        NativeLibrary.load(defaultChoice(), false);
         window = null;
         focusWatch = null;
         openedAt = null;
@@ -147,7 +147,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
         LibraryDiagnostics.routeToLogger();
         openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
-                + "\", for " + window.getClass().getName() + " \"" + windowTitle(window) + "\"");
+                + "\", for " + OpenReport.describe(window));
         synchronized (PROCESS_LOCK) {
             if (openSource != null) {
                 throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process (the "
@@ -268,12 +268,6 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (w != null) w.stop();
     }
 
-    private static String windowTitle(Window w) {
-        if (w instanceof java.awt.Frame) return ((java.awt.Frame) w).getTitle();
-        if (w instanceof java.awt.Dialog) return ((java.awt.Dialog) w).getTitle();
-        return w.getName();
-    }
-
     private static Window windowAncestor(Component c) {
         for (Component p = c.getParent(); p != null; p = p.getParent()) {
             if (p instanceof Window) return (Window) p;
@@ -301,6 +295,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
+        LibraryDiagnostics.info(OpenReport.of(window, first.added));
         if (!announce) registry.setMouseCount(first.added.size());
         DeviceRegistry.Change toAnnounce = announce ? first : null;
         Thread t = new Thread(() -> runPump(toAnnounce), PUMP_THREAD_NAME);
