@@ -10,6 +10,7 @@ namespace tarnix {
 namespace {
 
 std::atomic<const char*> chosen{"none"};
+std::atomic<bool> chosenNeedsWindow{true};
 
 }  // namespace
 
@@ -22,9 +23,14 @@ std::string inputSystemKey(const std::string& value) {
     return key;
 }
 
-void noteInputSystem(const char* name) { chosen.store(name, std::memory_order_release); }
+void noteInputSystem(const char* name, bool needsWindow) {
+    chosenNeedsWindow.store(needsWindow, std::memory_order_relaxed);
+    chosen.store(name, std::memory_order_release);
+}
 
 const char* chosenInputSystem() { return chosen.load(std::memory_order_acquire); }
+
+bool chosenInputSystemNeedsWindow() { return chosenNeedsWindow.load(std::memory_order_acquire); }
 
 void reportUnknownInputSystem(const std::string& value, const char* fallback) {
     // The value is the user's: shown on one line whatever it holds, and not at any length.

@@ -33,8 +33,10 @@ void reportUnknownInputSystem(const std::string& value, const char* fallback);
 std::string inputSystemKey(const std::string& value);
 
 // The chooser says which input system it took, as a user names it ("X Input 2"); the Java API's
-// logger tells it at every open. A string literal.
-void noteInputSystem(const char* name);
+// logger tells it at every open. A string literal. needsWindow false: the input system binds its
+// mice to no real window (the simulation), so a source may run without one.
+void noteInputSystem(const char* name, bool needsWindow = true);
 const char* chosenInputSystem();
+bool chosenInputSystemNeedsWindow();
 
 }  // namespace tarnix

@@ -75,7 +75,7 @@ const Platform* chooseInputSystem(const LoadProperties& properties) {
     const Platform* simulation = loadedSimulation();
     if (!value.empty()) reportUnknownInputSystem(value, simulation != nullptr ? "the simulation" : kXInput2);
     if (simulation != nullptr) {
-        noteInputSystem("the simulation");
+        noteInputSystem("the simulation", false);
         return simulation;
     }
     if (choice.empty() && evdev::preferredOverXInput2()) return evdevPlatform();

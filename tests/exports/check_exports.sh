@@ -32,6 +32,7 @@ setClickCountTimeSpan 16
 getClickCountTimeSpan 8
 getMouseIdentity 20
 followMice 8
+initWithoutWindow 8
 TABLE
 }
 # The natives of the Java API's own classes beside it: class, method, bytes of arguments on x86.

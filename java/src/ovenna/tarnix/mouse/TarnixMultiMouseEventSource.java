@@ -72,6 +72,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private static final long CLOSE_WAIT_MS = 2000;
     // The slots of the native library, the system mouse's among them.
     private static final int MAX_MICE = 24;
+    // What initWithoutWindow answers over an input system that binds the mice to a real window.
+    private static final int NEEDS_WINDOW = -3;
 
     private static final Object PROCESS_LOCK = new Object();
     private static boolean started;
@@ -124,7 +126,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private TarnixMultiMouseEventSource(Component component, InputSystem system) {
         Objects.requireNonNull(component, "component");
-        if (GraphicsEnvironment.isHeadless()) throw new HeadlessException();
+        if (GraphicsEnvironment.isHeadless()) {
+            throw new HeadlessException("this JVM has no display (no DISPLAY, or java.awt.headless=true), and the "
+                    + "mice of a window need one; for simulated mice in a test, openWithoutWindow() needs none");
+        }
         if (system != null && !system.isAvailable()) {
             throw new IllegalArgumentException(system + " is not an input system of this platform ("
                     + System.getProperty("os.name") + ")");
@@ -148,17 +153,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         LibraryDiagnostics.routeToLogger();
         openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
                 + "\", for " + OpenReport.describe(window));
-        synchronized (PROCESS_LOCK) {
-            if (openSource != null) {
-                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process (the "
-                        + "cause is its stack at open): the native library serves one source per process, so use that "
-                        + "one, or close() it (or dispose its window, which closes it) before opening another",
-                        openSource.openedAt);
-            }
-            if (started) LibraryLifetime.renew();
-            started = true;
-            openSource = this;
-        }
+        claimProcess();
         focusWatch = new WindowFocusListener() {
             @Override
             public void windowGainedFocus(WindowEvent e) {
@@ -190,6 +185,69 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             abandon();
             throw e;
         }
+    }
+
+    // Without a window: over the simulated mice only, set up at once.
+    private TarnixMultiMouseEventSource(boolean windowless) {
+        try {
+            NativeLibrary.load(defaultChoice());
+        } catch (UnsatisfiedLinkError e) {
+            // Without a display a real input system cannot even load.
+            UnsatisfiedLinkError said = new UnsatisfiedLinkError("the native library did not load (its logger says why); "
+                    + "a source without a window reads only the simulated mice, which it takes when SimulatedMice is used "
+                    + "before it loads: " + e.getMessage());
+            said.initCause(e);
+            throw said;
+        }
+        window = null;
+        focusWatch = null;
+        openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
+                + "\", without a window");
+        claimProcess();
+        try {
+            synchronized (nativeLock) {
+                setUp(false);
+            }
+        } catch (RuntimeException | Error e) {
+            abandon();
+            throw e;
+        }
+    }
+
+    private void claimProcess() {
+        synchronized (PROCESS_LOCK) {
+            if (openSource != null) {
+                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process (the "
+                        + "cause is its stack at open): the native library serves one source per process, so use that "
+                        + "one, or close() it (or dispose its window, which closes it) before opening another",
+                        openSource.openedAt);
+            }
+            if (started) LibraryLifetime.renew();
+            started = true;
+            openSource = this;
+        }
+    }
+
+    /**
+     * Opens a source with no window, over the simulated mice of
+     * {@code ovenna.tarnix.mouse.sim.SimulatedMice} (use that class first, so that the library
+     * takes them): for tests that run without a display, with no X server at all and
+     * {@code java.awt.headless=true} as well. The source is the same as one opened for a window:
+     * the mice are set up at once, as a window that has the focus would have them, and every
+     * event, hot-plug and setting works as there; only the focus is none of its business (the
+     * simulation's {@code setForeground} takes the mice away, and nothing gives them back). Listeners
+     * on the event dispatch thread are called there, which headless AWT runs too. The real input
+     * systems bind the mice to a window: over them this is refused.
+     *
+     * @return the open source
+     * @throws IllegalStateException if the library reads real mice, which need a window (use
+     *     {@link #open(Component)}), another source is open in this process, or the pump thread of
+     *     a closed one has not ended yet
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded, as a real input system
+     *     cannot without a display
+     */
+    public static TarnixMultiMouseEventSource openWithoutWindow() {
+        return new TarnixMultiMouseEventSource(true);
     }
 
     /**
@@ -278,12 +336,21 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // On the event dispatch thread, with nativeLock held. announce: the mice are set up after open
     // returned, so the listeners hear of each.
     private void setUp(boolean announce) {
-        BindingTarget target = BindingTarget.of(window);
         int found;
-        try {
-            found = init(target.component());
-        } finally {
-            target.release();
+        if (window == null) {
+            found = initWithoutWindow();
+            if (found == NEEDS_WINDOW) {
+                throw new IllegalStateException("the library reads the mice through " + LibraryDiagnostics.inputSystemName()
+                        + ", which binds them to a window: open the source for one, with open(Component); only the "
+                        + "simulated mice (SimulatedMice, used before the library loads) need none");
+            }
+        } else {
+            BindingTarget target = BindingTarget.of(window);
+            try {
+                found = init(target.component());
+            } finally {
+                target.release();
+            }
         }
         if (found < -1) {
             throw new IllegalStateException("the native window of " + window.getClass().getName()
@@ -333,7 +400,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // then, so that a source for another window may still be opened.
     private void abandon() {
         delivery.markClosed();
-        window.removeWindowFocusListener(focusWatch);
+        if (window != null) window.removeWindowFocusListener(focusWatch);
         stopDisposalWatch();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
@@ -680,6 +747,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     private native int init(Component component);
+
+    // Of the library's own: init without a window, over the simulation only.
+    private native int initWithoutWindow();
 
     private native void getEvents();
 

@@ -12,6 +12,13 @@ package ovenna.tarnix.mouse.sim;
  * before the first source is opened. The mice attached when the source opens are the ones it
  * starts with.
  *
+ * <h2>No display needed</h2>
+ * A test that needs no window of its own opens its source with
+ * {@link ovenna.tarnix.mouse.TarnixMultiMouseEventSource#openWithoutWindow()}: no X server, no
+ * {@code DISPLAY}, {@code java.awt.headless=true} all work, the mice are set up at once, and the
+ * events, hot-plug and settings are those of a source for a window. (Only the foreground is not
+ * followed there: no window gains the focus again after {@link #setForeground}.)
+ *
  * <h2>The reserved first mouse</h2>
  * The first mouse enumerated stands for the system's combined mouse, which the library reserves and
  * never reads. Plug it in first: the mouse plugged in as id {@code k} is then the source's mouse
