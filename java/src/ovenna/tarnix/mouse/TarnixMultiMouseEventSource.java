@@ -691,14 +691,15 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * {@link #close()} this does nothing.
      *
      * @param millis the span in milliseconds, 0 .. {@link Integer#MAX_VALUE}; 500 at start
-     * @throws IllegalArgumentException if {@code millis} is out of range
+     * @throws IllegalArgumentException if the source is open and {@code millis} is out of range
      */
     public void setClickSpan(long millis) {
-        if (millis < 0 || millis > Integer.MAX_VALUE) {
-            throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
-        }
         synchronized (nativeLock) {
-            if (!closed()) setClickCountTimeSpan(millis);
+            if (closed()) return;
+            if (millis < 0 || millis > Integer.MAX_VALUE) {
+                throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
+            }
+            setClickCountTimeSpan(millis);
         }
     }
 

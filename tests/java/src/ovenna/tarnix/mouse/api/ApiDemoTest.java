@@ -56,8 +56,9 @@ class ApiDemoTest {
         String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
         assertEquals(0, p.exitValue(), report);
         assertNoJniWarningsOfOurs(out.join() + err.join());
-        assertTrue(out.join().contains("demo: mouse added: 4 mice"), report);
-        assertTrue(out.join().contains("demo: mouse removed: 3 mice"), report);
+        // Which mouse came and went, and the count after it: the fourth, in the first free seat.
+        assertTrue(out.join().contains("demo: mouse added: \"Simulated mouse 4\" (seat 3), 4 mice"), report);
+        assertTrue(out.join().contains("demo: mouse removed: \"Simulated mouse 4\" (seat 3), 3 mice"), report);
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(List.of(), left.toList(), "the extracted libraries are left behind");
         }
