@@ -56,6 +56,9 @@ class ApiDemoTest {
         String report = "exit " + p.exitValue() + "\n--- stdout\n" + out.join() + "--- stderr\n" + err.join();
         assertEquals(0, p.exitValue(), report);
         assertNoJniWarningsOfOurs(out.join() + err.join());
+        // Java 24 and later warn when code loads a native library without native access; the
+        // demo's manifest gives it (on Java 17 there is nothing to warn of).
+        assertTrue(!err.join().contains("restricted method") && !err.join().contains("native access"), report);
         // Which mouse came and went, and the count after it: the fourth, in the first free seat.
         assertTrue(out.join().contains("demo: mouse added: \"Simulated mouse 4\" (seat 3), 4 mice"), report);
         assertTrue(out.join().contains("demo: mouse removed: \"Simulated mouse 4\" (seat 3), 3 mice"), report);
