@@ -13,7 +13,7 @@ import java.util.Map;
  * the set-up before the pump starts), read on any thread.
  *
  * <p>It also deals the seats: a mouse that arrives takes the seat assigned to its id, else the seat
- * it last had in this process, if that seat is free, else the lowest free one; it keeps it while
+ * it last had with this source, if that seat is free, else the lowest free one; it keeps it while
  * it stays attached, whatever its index does.
  */
 final class DeviceRegistry {

@@ -109,8 +109,8 @@ public final class MouseDevice {
      * The mouse's seat: a small number, from 0, that the mouse keeps for as long as it stays
      * attached, whatever other mice come or go. A mouse takes, when it arrives, the seat assigned
      * to its id with {@link TarnixMultiMouseEventSource#assignSeat(String, int)} if that seat is
-     * free; else the seat the same mouse (the same id) last had in this process, if that is free;
-     * else the lowest seat free. So the first mice set up take seats 0, 1, 2, ... in the order of
+     * free; else the seat the same mouse (the same id) last had while this source is open, if that
+     * is free; else the lowest seat free. A new source deals the seats afresh. So the first mice set up take seats 0, 1, 2, ... in the order of
      * their indices, a mouse plugged in takes the lowest seat that an unplugged one left, and a
      * mouse that comes back while its seat is still free gets it back.
      *
