@@ -10,6 +10,8 @@ namespace {
 
 // Lines that tell what the library did; every other line tells of a failure or a refusal.
 const char* const kSetupLines[] = {"hwnd is ", "Pending\n"};
+// Lines that tell what a user should know of the set-up, where nothing failed.
+const char* const kNoticeLines[] = {"XTEST pointers left out "};
 
 constexpr int kHeldLines = 64;
 
@@ -50,6 +52,9 @@ void print(const char* line) {
 DiagnosticKind kindOf(const char* line) {
     for (const char* setup : kSetupLines) {
         if (std::strncmp(line, setup, std::strlen(setup)) == 0) return DiagnosticKind::Setup;
+    }
+    for (const char* notice : kNoticeLines) {
+        if (std::strncmp(line, notice, std::strlen(notice)) == 0) return DiagnosticKind::Notice;
     }
     return DiagnosticKind::Failure;
 }

@@ -15,6 +15,7 @@ constexpr int kDiagnosticLineSize = 256;
 enum class DiagnosticKind : int {
     Setup = 0,    // what the library did, as "hwnd is ..."
     Failure = 1,  // what went wrong, or was refused
+    Notice = 2,   // what a user should know of what was set up, as devices left out
 };
 
 // The kind of one of the library's lines.

@@ -7,11 +7,14 @@
 
 #include "../input/diagnostics.h"
 #include "diagnostic_natives.h"
+#include "input_choice.h"
 
 namespace tarnix {
 
 namespace {
 
+constexpr const char* kClass = "ovenna/tarnix/mouse/LibraryDiagnostics";
+constexpr const char* kLoadingField = "loadingForLogger";
 constexpr const char* kMethod = "diagnostic";
 constexpr const char* kSignature = "(ILjava/lang/String;)V";
 
@@ -91,9 +94,36 @@ JavaHook javaHook;
 
 void unhookDiagnostics() { javaHook.unhook(); }
 
+bool hookAtLoad(JNIEnv* env) {
+    if (env == nullptr) return false;
+    // FindClass in JNI_OnLoad looks in the class loader of the class that loads the library.
+    jclass cls = env->FindClass(kClass);
+    if (cls == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+        return false;
+    }
+    bool hooked = false;
+    const jfieldID loading = env->GetStaticFieldID(cls, kLoadingField, "Z");
+    if (loading == nullptr || env->ExceptionCheck()) {
+        env->ExceptionClear();
+    } else if (env->GetStaticBooleanField(cls, loading) == JNI_TRUE && !env->ExceptionCheck()) {
+        hooked = javaHook.hook(env, cls);
+    }
+    env->ExceptionClear();
+    env->DeleteLocalRef(cls);
+    return hooked;
+}
+
 }  // namespace tarnix
 
 extern "C" {
+
+// The input system the library reads the mice through, as a user names it ("X Input 2").
+JNIEXPORT jstring JNICALL Java_ovenna_tarnix_mouse_LibraryDiagnostics_inputSystem(JNIEnv* env, jclass) {
+    jstring name = env->NewStringUTF(tarnix::chosenInputSystem());
+    if (name == nullptr) env->ExceptionClear();
+    return name;
+}
 
 // Whatever is held already is delivered at once. True when the hook is in place.
 JNIEXPORT jboolean JNICALL Java_ovenna_tarnix_mouse_LibraryDiagnostics_hook(JNIEnv* env, jclass cls) {

@@ -1,5 +1,6 @@
 #include "library_entry.h"
 
+#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
 #include "diagnostic_natives.h"
 #include "input_choice.h"
@@ -60,9 +61,15 @@ jint onJniLoad(JavaVM* vm, ModuleHandle module) {
     if (vm == nullptr || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK) {
         env = nullptr;
     }
+    const bool hooked = hookAtLoad(env);
     const Platform* platform = chooseInputSystem(JniProperties(env));
-    if (platform == nullptr) return JNI_ERR;
-    return onLibraryLoad(module, *platform) ? JNI_VERSION_1_8 : JNI_ERR;
+    if (platform != nullptr && onLibraryLoad(module, *platform)) return JNI_VERSION_1_8;
+    // The JVM unloads a library that refuses its load: what it said goes to the logger now.
+    if (hooked) {
+        drainDiagnostics();
+        unhookDiagnostics();
+    }
+    return JNI_ERR;
 }
 
 bool onLibraryLoad(ModuleHandle module, const Platform& platform) {

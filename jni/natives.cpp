@@ -8,6 +8,7 @@
 #include "../input/rescan.h"
 #include "../model/slot_table.h"
 #include "identity_natives.h"
+#include "input_choice.h"
 #include "java_sink.h"
 #include "source_state.h"
 #include "window_binding.h"
@@ -90,14 +91,14 @@ void getEvents(JNIEnv* env, jobject object) {
     leavePump(s.input);
 }
 
-jint init(JNIEnv* env, jobject component) {
-    InputState* s = live();
-    if (s == nullptr) return -1;
-    const WindowHandle window = componentWindow(env, component);
-    if (window == 0) {
-        diag("No native window for the component\n");
-        return kNoWindow;
-    }
+// What initWithoutWindow answers when the input system binds its mice to a real window.
+constexpr jint kNeedsWindow = -3;
+
+// The window a source without one binds its simulated mice to: no real window, and no X window id
+// either (those have 32 bits), so that nothing asks a window system about it.
+constexpr WindowHandle kWindowless = ~WindowHandle{0};
+
+jint bindAndSetUp(InputState* s, WindowHandle window) {
     // The mice are set up once: a second init would add every mouse again after the first.
     WindowHandle unbound = 0;
     if (!s->boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
@@ -106,6 +107,24 @@ jint init(JNIEnv* env, jobject component) {
     }
     firstEnumeration(*s);
     return visibleMice(*s);
+}
+
+jint init(JNIEnv* env, jobject component) {
+    InputState* s = live();
+    if (s == nullptr) return -1;
+    const WindowHandle window = componentWindow(env, component);
+    if (window == 0) {
+        diag("No native window for the component\n");
+        return kNoWindow;
+    }
+    return bindAndSetUp(s, window);
+}
+
+jint initWithoutWindow() {
+    InputState* s = live();
+    if (s == nullptr) return -1;
+    if (chosenInputSystemNeedsWindow()) return kNeedsWindow;
+    return bindAndSetUp(s, kWindowless);
 }
 
 }  // namespace
@@ -119,6 +138,13 @@ extern "C" {
 
 JNIEXPORT jint JNICALL TARNIX_NATIVE(init)(JNIEnv* env, jobject, jobject component) {
     const jint mice = init(env, component);
+    drainDiagnostics();
+    return mice;
+}
+
+// Of our Java API: init for a source without a window, over an input system that needs none.
+JNIEXPORT jint JNICALL TARNIX_NATIVE(initWithoutWindow)(JNIEnv*, jobject) {
+    const jint mice = initWithoutWindow();
     drainDiagnostics();
     return mice;
 }

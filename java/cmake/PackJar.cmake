@@ -1,6 +1,6 @@
 # Makes one jar from what a description file lists, and rewrites it only when an input changed, so
-# that it can run at every build: files that appear after configuring (the Windows DLLs) are taken
-# as soon as they are there, and a jar that stays the same leaves what is built from it alone.
+# that it can run at every build: a file that changed after configuring (a Windows DLL built again)
+# is taken as it is now, and a jar that stays the same leaves what is built from it alone.
 #   JAR_TOOL      the JDK's jar
 #   DESCRIPTION   a file that sets:
 #     OUTPUT            the jar to make
@@ -19,6 +19,11 @@ foreach(pair IN LISTS ENTRIES OPTIONAL_ENTRIES)
   if(EXISTS ${file})
     list(APPEND taken "${pair}")
   elseif(pair IN_LIST ENTRIES)
+    if(file MATCHES "\\.dll$")
+      message(FATAL_ERROR "${file} is missing for ${OUTPUT}, which is to carry the Windows DLLs "
+        "(TARNIX_JAR_WINDOWS): build the windows-x64 and windows-x86 presets first "
+        "(scripts/install-local --windows does), or configure with -DTARNIX_JAR_WINDOWS=OFF")
+    endif()
     message(FATAL_ERROR "${file} is missing for ${OUTPUT}")
   endif()
 endforeach()

@@ -52,11 +52,13 @@ const Platform* loadedSimulation() {
 const Platform* xinput2(const LoadProperties& properties) {
     static const Platform platform{&xinput2DirectInput8(), &posixServices};
     setXInput2TakesXtest(xtestWanted(properties.get(kXtestProperty)));
+    noteInputSystem("X Input 2");
     return &platform;
 }
 
 const Platform* evdevPlatform() {
     static const Platform platform{&evdevDirectInput8(), &posixServices};
+    noteInputSystem("evdev");
     return &platform;
 }
 
@@ -66,12 +68,16 @@ const Platform* evdevPlatform() {
 // promises; every other gets the X server's devices, or the kernel's where the X server is
 // Xwayland, whose devices are all one.
 const Platform* chooseInputSystem(const LoadProperties& properties) {
-    const std::string choice = properties.get(kInputSystemProperty);
+    const std::string value = properties.get(kInputSystemProperty);
+    const std::string choice = inputSystemKey(value);
     if (choice == kXInput2) return xinput2(properties);
     if (choice == kEvdev) return evdevPlatform();
     const Platform* simulation = loadedSimulation();
-    if (!choice.empty()) reportUnknownInputSystem(choice, simulation != nullptr ? "the simulation" : kXInput2);
-    if (simulation != nullptr) return simulation;
+    if (!value.empty()) reportUnknownInputSystem(value, simulation != nullptr ? "the simulation" : kXInput2);
+    if (simulation != nullptr) {
+        noteInputSystem("the simulation", false);
+        return simulation;
+    }
     if (choice.empty() && evdev::preferredOverXInput2()) return evdevPlatform();
     return xinput2(properties);
 }

@@ -144,13 +144,34 @@ public:
         const bool xtest = takesXtest.load(std::memory_order_relaxed);
         std::vector<x11::Pointer> pointers;
         std::vector<x11::DeviceProperties> properties;
+        std::string leftOut;
+        int notNamed = 0;
+        bool sayLeftOut = false;
         {
             std::lock_guard<std::mutex> lock(pointersLock_);
             for (size_t i = 0; i < pointers_.size(); ++i) {
-                if (pointers_[i].xtest && !xtest) continue;
+                if (pointers_[i].xtest && !xtest) {
+                    // Names up to what one line holds; the rest counted.
+                    if (leftOut.size() + pointers_[i].name.size() < 120) {
+                        leftOut += (leftOut.empty() ? "\"" : ", \"") + pointers_[i].name + "\"";
+                    } else {
+                        ++notNamed;
+                    }
+                    continue;
+                }
                 pointers.push_back(pointers_[i]);
                 properties.push_back(properties_[i]);
             }
+            // Said once for each set of devices left out: the first thing a developer drives on
+            // Xvfb or in CI (xdotool) moves exactly these, and would otherwise see nothing.
+            if (notNamed > 0) leftOut += " and " + std::to_string(notNamed) + " more";
+            sayLeftOut = leftOut != leftOutSaid_;
+            leftOutSaid_ = leftOut;
+        }
+        if (sayLeftOut && !leftOut.empty()) {
+            diag("XTEST pointers left out (%s): what XTest drives (xdotool, java.awt.Robot) reaches no "
+                 "mouse; -Dovenna.tarnix.mouse.xtest=true takes them\n",
+                 leftOut.c_str());
         }
         // Not the device id: the server gives a removed device's id to the next device added.
         const std::vector<std::string> keys = x11::pointerKeys(pointers, properties);
@@ -527,6 +548,8 @@ private:
     std::atomic<bool> holdStale_{false};
     // The slave pointers as the reader last listed them, for attachedMice on any thread.
     std::mutex pointersLock_;
+    // The XTEST pointers last said to be left out, under pointersLock_.
+    std::string leftOutSaid_;
     std::vector<x11::Pointer> pointers_;
     std::vector<x11::DeviceProperties> properties_;  // pointers_'s, index by index
 

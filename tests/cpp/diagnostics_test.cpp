@@ -53,6 +53,7 @@ TEST(DiagnosticsKinds, SetupLinesAndFailures) {
         {"Failed to create direct input\n", DiagnosticKind::Failure},
         {"The X connection for mouse input was lost\n", DiagnosticKind::Failure},
         {"hwnd\n", DiagnosticKind::Failure},
+        {"XTEST pointers left out (\"Virtual core XTEST pointer\"): ...\n", DiagnosticKind::Notice},
     };
     for (const auto& c : cases) EXPECT_EQ(kindOf(c.line), c.kind) << c.line;
 }

@@ -304,18 +304,26 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
     const Window window = x.window();
     x.focus(window);
     int slots[2] = {};
+    std::string said[2];
     for (const bool takes : {false, true}) {
         setXInput2TakesXtest(takes);
         InputState state{platform};
         ASSERT_TRUE(loadInput(state, nullptr));
         state.boundWindow = window;
+        ::testing::internal::CaptureStdout();
         firstEnumeration(state);
+        said[takes] = ::testing::internal::GetCapturedStdout();
         slots[takes] = state.model.slotCount.load();
         terminateInput(state);
     }
     EXPECT_EQ(slots[false], 2) << "the system mouse and Xvfb's mouse";
     // The core pointer's XTEST slave and delta's, at least: other tests may have added more.
     EXPECT_GE(slots[true], 4);
+    // Left out, they are named, with the property that takes them; taken, nothing is said.
+    EXPECT_NE(said[false].find("XTEST pointers left out (\"Virtual core XTEST pointer\""), std::string::npos)
+        << said[false];
+    EXPECT_NE(said[false].find("-Dovenna.tarnix.mouse.xtest=true takes them\n"), std::string::npos) << said[false];
+    EXPECT_EQ(said[true].find("XTEST pointers left out"), std::string::npos) << said[true];
 }
 
 std::set<int> threadsNow() {

@@ -34,6 +34,7 @@ getMouseIdentity 20
 followMice 8
 deliverInBatches 12
 setPointerSpeed 16
+initWithoutWindow 8
 TABLE
 }
 # The natives of the Java API's own classes beside it: class, method, bytes of arguments on x86.
@@ -41,6 +42,7 @@ own_natives() {
   cat <<'TABLE'
 LibraryLifetime renewLibrary 8
 LibraryDiagnostics hook 8
+LibraryDiagnostics inputSystem 8
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_

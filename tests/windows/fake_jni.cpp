@@ -270,10 +270,16 @@ jclass Jvm::getObjectClass(jobject object) {
 }
 
 jclass Jvm::findClass(const char* name) {
-    if (name == nullptr || std::strcmp(name, "java/lang/System") != 0) {
-        fail("FindClass of a class the harness does not have: ", name != nullptr ? name : "null");
+    if (name == nullptr) fail("FindClass of null");
+    if (std::strcmp(name, "java/lang/System") == 0) return static_cast<jclass>(newLocalRef(&systemClass_));
+    // The host is a class of the contract alone: the Java API's own classes are not there, and a
+    // JVM answers as for any class it cannot find, with NoClassDefFoundError pending.
+    if (std::strncmp(name, "ovenna/tarnix/mouse/", 20) == 0) {
+        std::lock_guard<std::mutex> lock(m_);
+        pending_ = true;
+        return nullptr;
     }
-    return static_cast<jclass>(newLocalRef(&systemClass_));
+    fail("FindClass of a class the harness does not have: ", name);
 }
 
 jmethodID Jvm::getMethodId(jclass cls, const char* name, const char* signature) {

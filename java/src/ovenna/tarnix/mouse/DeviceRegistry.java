@@ -3,12 +3,18 @@ package ovenna.tarnix.mouse;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * The mice that a source knows now, each a {@link MouseDevice} kept for as long as its mouse stays
  * attached, and how many of them the listeners have heard of. Changed on the pump thread (and by
  * the set-up before the pump starts), read on any thread.
+ *
+ * <p>It also deals the seats: a mouse that arrives takes the seat assigned to its id, else the seat
+ * it last had with this source, if that seat is free, else the lowest free one; it keeps it while
+ * it stays attached, whatever its index does.
  */
 final class DeviceRegistry {
     /** What one look at the attached mice changed: the mice that went, and those that came. */
@@ -30,6 +36,9 @@ final class DeviceRegistry {
     private static final MouseDevice[] NONE = new MouseDevice[0];
 
     private volatile MouseDevice[] devices = NONE;
+    // Guarded by the registry: the seats that ids were given and were assigned, for their return.
+    private final Map<String, Integer> lastSeats = new HashMap<>();
+    private final Map<String, Integer> assignedSeats = new HashMap<>();
     private volatile int mouseCount;
     // The count as it stood at the announcement that a device listener is being called for.
     private final ThreadLocal<Integer> announced = new ThreadLocal<>();
@@ -86,7 +95,7 @@ final class DeviceRegistry {
      * Reads the mice attached now, index by index until one names no mouse, and matches them by
      * id with those known: a mouse that stays keeps its object, with its new index.
      */
-    Change update(Identities natives, int maxMice) {
+    synchronized Change update(Identities natives, int maxMice) {
         List<MouseDevice> now = new ArrayList<>();
         for (int i = 0; i < maxMice; i++) {
             MouseDevice d = natives.identityOf(i);
@@ -116,12 +125,81 @@ final class DeviceRegistry {
             }
         }
         for (MouseDevice gone : kept) gone.setIndex(-1);
+        seat(after, added);
         devices = after;
         return new Change(kept, added);
     }
 
+    // The newcomers that want a free seat take it first, so that one arriving beside them cannot
+    // take it from them; the others then fill the lowest seats free.
+    private void seat(MouseDevice[] attached, List<MouseDevice> arrived) {
+        boolean[] taken = new boolean[attached.length + assignedSeats.size() + 1];
+        for (MouseDevice d : attached) {
+            if (!arrived.contains(d)) taken = take(taken, d.getSeat());
+        }
+        List<MouseDevice> unseated = new ArrayList<>();
+        for (MouseDevice d : arrived) {
+            Integer wanted = assignedSeats.get(d.getId());
+            if (wanted == null) wanted = lastSeats.get(d.getId());
+            if (wanted != null && !isTaken(taken, wanted)) {
+                taken = take(taken, wanted);
+                d.setSeat(wanted);
+                lastSeats.put(d.getId(), wanted);
+            } else {
+                unseated.add(d);
+            }
+        }
+        for (MouseDevice d : unseated) {
+            int seat = 0;
+            while (isTaken(taken, seat)) seat++;
+            taken = take(taken, seat);
+            d.setSeat(seat);
+            lastSeats.put(d.getId(), seat);
+        }
+    }
+
+    private static boolean isTaken(boolean[] taken, int seat) {
+        return seat < taken.length && taken[seat];
+    }
+
+    private static boolean[] take(boolean[] taken, int seat) {
+        boolean[] t = seat < taken.length ? taken : Arrays.copyOf(taken, seat + 1);
+        t[seat] = true;
+        return t;
+    }
+
+    /**
+     * Gives the seat to the mouse with this id, from its next arrival on and now if it is attached;
+     * an attached mouse that holds the seat takes the one the mouse leaves.
+     */
+    synchronized void assignSeat(String id, int seat) {
+        assignedSeats.put(id, seat);
+        MouseDevice[] now = devices;
+        MouseDevice mover = null;
+        MouseDevice holder = null;
+        for (MouseDevice d : now) {
+            if (d.getId().equals(id)) mover = d;
+            else if (d.getSeat() == seat) holder = d;
+        }
+        if (mover == null) return;
+        if (holder != null) {
+            holder.setSeat(mover.getSeat());
+            lastSeats.put(holder.getId(), mover.getSeat());
+        }
+        mover.setSeat(seat);
+        lastSeats.put(id, seat);
+    }
+
+    /** The attached mouse that holds a seat, or null. */
+    MouseDevice atSeat(int seat) {
+        for (MouseDevice d : devices) {
+            if (d.getSeat() == seat) return d;
+        }
+        return null;
+    }
+
     /** Every mouse gone with the source. */
-    void clear() {
+    synchronized void clear() {
         MouseDevice[] before = devices;
         devices = NONE;
         for (MouseDevice d : before) d.setIndex(-1);

@@ -12,7 +12,10 @@ import java.util.Locale;
  * reserves.
  *
  * <p>The choice is the system property {@value #PROPERTY}, which the library reads when it loads;
- * it may also be given on the command line, as {@code -Dovenna.tarnix.mouse.input=rawinput}.
+ * it may also be given on the command line, as {@code -Dovenna.tarnix.mouse.input=rawinput}. It
+ * takes each system's {@link #propertyValue()} and the constant's name ({@code RAW_INPUT}), in any
+ * case; a value that names no input system of the platform is said on the library's logger and
+ * the default is taken.
  */
 public enum InputSystem {
     /** DirectInput 8, on Windows: the combined system mouse only, on any Windows since XP. */

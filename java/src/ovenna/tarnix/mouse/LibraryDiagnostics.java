@@ -6,7 +6,8 @@ import java.lang.System.Logger.Level;
 /**
  * The diagnostics of the native library, and of the source itself, on the {@link System.Logger}
  * named {@value #LOGGER_NAME}: what the library did (as the window it bound) at
- * {@link Level#DEBUG}, what failed or was refused at {@link Level#WARNING}. Without this hook the
+ * {@link Level#DEBUG}, what a user should know of the set-up (devices left out) at
+ * {@link Level#INFO}, what failed or was refused at {@link Level#WARNING}. Without this hook the
  * library prints them on standard output, as it does for a host class of its own.
  */
 final class LibraryDiagnostics {
@@ -14,10 +15,14 @@ final class LibraryDiagnostics {
 
     // Kinds of the native library's lines.
     private static final int SETUP = 0;
+    private static final int NOTICE = 2;
 
     private static final Logger LOGGER = System.getLogger(LOGGER_NAME);
 
     private static boolean hooked;
+    // Read by the native library as it loads: true while this API loads it, so that the lines of
+    // the load itself wait for the hook.
+    private static volatile boolean loadingForLogger;
 
     private LibraryDiagnostics() {
     }
@@ -27,16 +32,40 @@ final class LibraryDiagnostics {
         if (!hooked) hooked = hook();
     }
 
+    static void loadingForLogger(boolean loading) {
+        loadingForLogger = loading;
+    }
+
     /** A diagnostic of the source's own. */
     static void warning(String message) {
         LOGGER.log(Level.WARNING, message);
     }
 
+    /** What the source set up, once per open. */
+    static void info(String message) {
+        LOGGER.log(Level.INFO, message);
+    }
+
+    /** The input system the loaded library reads, as {@code "X Input 2"}. */
+    static String inputSystemName() {
+        String name = inputSystem();
+        return name == null ? "an unnamed input system" : name;
+    }
+
     // Called by the native library, on a Java thread that calls into it or on the pump thread,
     // never while the library holds a lock.
     private static void diagnostic(int kind, String message) {
-        LOGGER.log(kind == SETUP ? Level.DEBUG : Level.WARNING, message);
+        LOGGER.log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, platformWords(message));
+    }
+
+    // The library's lines name the window as Windows does (a host class of its own reads them as
+    // they are); elsewhere the logger says what the platform calls it.
+    static String platformWords(String message) {
+        if (InputSystem.onWindows() || !message.startsWith("hwnd is ")) return message;
+        return "window is " + message.substring("hwnd is ".length());
     }
 
     private static native boolean hook();
+
+    private static native String inputSystem();
 }

@@ -15,7 +15,8 @@ import java.util.Objects;
  *
  * <p>Its index, the one that {@link MultiMouseEvent#getMouse()} and the settings take, is where the
  * mouse stands in the order of the last enumeration, and may change when other mice come or go;
- * read it when you need it. Instances are made by the source only.
+ * read it when you need it. Its seat ({@link #getSeat()}) does not: "player 2 keeps mouse 2".
+ * Instances are made by the source only.
  */
 public final class MouseDevice {
     private final String id;
@@ -25,6 +26,7 @@ public final class MouseDevice {
     private final int productId;
     private final boolean absolute;
     private volatile int index;
+    private volatile int seat = -1;
 
     MouseDevice(String id, String name, String productName, int vendorId, int productId, boolean absolute, int index) {
         this.id = Objects.requireNonNull(id, "id");
@@ -104,6 +106,25 @@ public final class MouseDevice {
     }
 
     /**
+     * The mouse's seat: a small number, from 0, that the mouse keeps for as long as it stays
+     * attached, whatever other mice come or go. A mouse takes, when it arrives, the seat assigned
+     * to its id with {@link TarnixMultiMouseEventSource#assignSeat(String, int)} if that seat is
+     * free; else the seat the same mouse (the same id) last had while this source is open, if that
+     * is free; else the lowest seat free. A new source deals the seats afresh. So the first mice set up take seats 0, 1, 2, ... in the order of
+     * their indices, a mouse plugged in takes the lowest seat that an unplugged one left, and a
+     * mouse that comes back while its seat is still free gets it back.
+     *
+     * @return 0 or more; after the mouse went, the seat it had
+     */
+    public int getSeat() {
+        return seat;
+    }
+
+    void setSeat(int seat) {
+        this.seat = seat;
+    }
+
+    /**
      * Whether the mouse is still attached and read by the source.
      *
      * @return false once it was removed or the source closed
@@ -116,10 +137,10 @@ public final class MouseDevice {
         this.index = index;
     }
 
-    /** As {@code MouseDevice[1, "USB Optical Mouse", 046D:C077, {…}]}. */
+    /** As {@code MouseDevice[1, seat 0, "USB Optical Mouse", 046D:C077, {…}]}. */
     @Override
     public String toString() {
-        return "MouseDevice[" + (index >= 0 ? Integer.toString(index) : "gone") + ", \"" + name + "\", "
-                + String.format("%04X:%04X", vendorId, productId) + ", " + id + "]";
+        return "MouseDevice[" + (index >= 0 ? Integer.toString(index) : "gone") + ", seat " + seat + ", \"" + name
+                + "\", " + String.format("%04X:%04X", vendorId, productId) + ", " + id + "]";
     }
 }

@@ -352,6 +352,17 @@ public final class MultiMouseEvent {
     }
 
     /**
+     * The seat of the mouse ({@link MouseDevice#getSeat()}), which stays the same while the mouse
+     * stays attached: the number to key players or cursors by.
+     *
+     * @return the seat, or -1 for an event made without a device
+     */
+    public int getSeat() {
+        MouseDevice d = device;
+        return d == null ? -1 : d.getSeat();
+    }
+
+    /**
      * The name of an event kind.
      *
      * @param kind an event kind

@@ -26,14 +26,28 @@ final class NativeLibrary {
      * the library read when it loaded (null: it was not set).
      */
     static synchronized String load(String choice) {
+        return load(choice, true);
+    }
+
+    /**
+     * As {@link #load(String)}; {@code forLogger} false leaves the library's lines on standard
+     * output, as for a host class of its own (the bare object that drives the natives directly).
+     */
+    static synchronized String load(String choice, boolean forLogger) {
         if (!loaded && choice != null) System.setProperty(InputSystem.PROPERTY, choice);
-        load();
+        load(forLogger);
+        if (forLogger) LibraryDiagnostics.routeToLogger();
         return inputAtLoad;
     }
 
-    static synchronized void load() {
+    private static void load(boolean forLogger) {
         if (loaded) return;
-        inputAtLoad = System.getProperty(InputSystem.PROPERTY);
+        LoadSettings settings = LoadSettings.read();
+        inputAtLoad = settings.input();
+        settings.apply();
+        // What the library says while it loads waits for the logger instead of going to standard
+        // output.
+        LibraryDiagnostics.loadingForLogger(forLogger);
         try {
             System.loadLibrary(LIBRARY);
         } catch (UnsatisfiedLinkError notLoaded) {
@@ -41,6 +55,9 @@ final class NativeLibrary {
             // say) is not replaced by another copy, which would hide why.
             if (onLibraryPath(LIBRARY)) throw notLoaded;
             loadBundled(notLoaded);
+        } finally {
+            LibraryDiagnostics.loadingForLogger(false);
+            settings.restore();
         }
         loaded = true;
     }

@@ -60,9 +60,11 @@ import java.util.concurrent.atomic.AtomicReference;
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *
  * <p>The native library keeps one state for the whole process: <b>one source can be open at a
- * time</b>. A second one is refused while the first is open; once the first has been closed, a new
- * one may be opened, for the same window or another, and the library starts afresh for it. All
- * methods are thread-safe.
+ * time</b>. A second one is refused while the first is open (the refusal's cause is the open
+ * source's stack at its {@code open}, so the code that left it open can be found); once the first
+ * has been closed, a new one may be opened, for the same window or another, and the library starts
+ * afresh for it. Disposing the source's window closes the source, by the time {@code dispose()}
+ * returns. All methods are thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -71,6 +73,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private static final long CLOSE_WAIT_MS = 2000;
     // The slots of the native library, the system mouse's among them.
     private static final int MAX_MICE = 24;
+    // What initWithoutWindow answers over an input system that binds the mice to a real window.
+    private static final int NEEDS_WINDOW = -3;
 
     private static final Object PROCESS_LOCK = new Object();
     private static boolean started;
@@ -93,13 +97,17 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private final Window window;
     private final WindowFocusListener focusWatch;
+    private volatile DisposalWatch disposalWatch;
+    // Where this source was opened, for the refusal of a second one while it is open.
+    private final Throwable openedAt;
     private volatile Thread pump;
 
     /** A bare object for driving the natives directly; it has no window, pump or focus watch. */
     private TarnixMultiMouseEventSource() {
-        NativeLibrary.load(defaultChoice());
+        NativeLibrary.load(defaultChoice(), false);
         window = null;
         focusWatch = null;
+        openedAt = null;
     }
 
     /**
@@ -120,7 +128,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
 
     private TarnixMultiMouseEventSource(Component component, InputSystem system) {
         Objects.requireNonNull(component, "component");
-        if (GraphicsEnvironment.isHeadless()) throw new HeadlessException();
+        if (GraphicsEnvironment.isHeadless()) {
+            throw new HeadlessException("this JVM has no display (no DISPLAY, or java.awt.headless=true), and the "
+                    + "mice of a window need one; for simulated mice in a test, openWithoutWindow() needs none");
+        }
         if (system != null && !system.isAvailable()) {
             throw new IllegalArgumentException(system + " is not an input system of this platform ("
                     + System.getProperty("os.name") + ")");
@@ -142,15 +153,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             }
         }
         LibraryDiagnostics.routeToLogger();
-        synchronized (PROCESS_LOCK) {
-            if (openSource != null) {
-                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process: the native "
-                        + "library serves one source per process, use that one");
-            }
-            if (started) LibraryLifetime.renew();
-            started = true;
-            openSource = this;
-        }
+        openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
+                + "\", for " + OpenReport.describe(window));
+        claimProcess();
         focusWatch = new WindowFocusListener() {
             @Override
             public void windowGainedFocus(WindowEvent e) {
@@ -173,6 +178,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                             + "so its mice are set up only if it gains the focus all the same");
                 }
                 window.addWindowFocusListener(focusWatch);
+                disposalWatch = DisposalWatch.watch(window, this::close);
                 synchronized (nativeLock) {
                     if (window.isFocused()) setUp(false);
                 }
@@ -181,6 +187,69 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             abandon();
             throw e;
         }
+    }
+
+    // Without a window: over the simulated mice only, set up at once.
+    private TarnixMultiMouseEventSource(boolean windowless) {
+        try {
+            NativeLibrary.load(defaultChoice());
+        } catch (UnsatisfiedLinkError e) {
+            // Without a display a real input system cannot even load.
+            UnsatisfiedLinkError said = new UnsatisfiedLinkError("the native library did not load (its logger says why); "
+                    + "a source without a window reads only the simulated mice, which it takes when SimulatedMice is used "
+                    + "before it loads: " + e.getMessage());
+            said.initCause(e);
+            throw said;
+        }
+        window = null;
+        focusWatch = null;
+        openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
+                + "\", without a window");
+        claimProcess();
+        try {
+            synchronized (nativeLock) {
+                setUp(false);
+            }
+        } catch (RuntimeException | Error e) {
+            abandon();
+            throw e;
+        }
+    }
+
+    private void claimProcess() {
+        synchronized (PROCESS_LOCK) {
+            if (openSource != null) {
+                throw new IllegalStateException("a TarnixMultiMouseEventSource is already open in this process (the "
+                        + "cause is its stack at open): the native library serves one source per process, so use that "
+                        + "one, or close() it (or dispose its window, which closes it) before opening another",
+                        openSource.openedAt);
+            }
+            if (started) LibraryLifetime.renew();
+            started = true;
+            openSource = this;
+        }
+    }
+
+    /**
+     * Opens a source with no window, over the simulated mice of
+     * {@code ovenna.tarnix.mouse.sim.SimulatedMice} (use that class first, so that the library
+     * takes them): for tests that run without a display, with no X server at all and
+     * {@code java.awt.headless=true} as well. The source is the same as one opened for a window:
+     * the mice are set up at once, as a window that has the focus would have them, and every
+     * event, hot-plug and setting works as there; only the focus is none of its business (the
+     * simulation's {@code setForeground} takes the mice away, and nothing gives them back). Listeners
+     * on the event dispatch thread are called there, which headless AWT runs too. The real input
+     * systems bind the mice to a window: over them this is refused.
+     *
+     * @return the open source
+     * @throws IllegalStateException if the library reads real mice, which need a window (use
+     *     {@link #open(Component)}), another source is open in this process, or the pump thread of
+     *     a closed one has not ended yet
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded, as a real input system
+     *     cannot without a display
+     */
+    public static TarnixMultiMouseEventSource openWithoutWindow() {
+        return new TarnixMultiMouseEventSource(true);
     }
 
     /**
@@ -254,6 +323,11 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         return null;
     }
 
+    private void stopDisposalWatch() {
+        DisposalWatch w = disposalWatch;
+        if (w != null) w.stop();
+    }
+
     private static Window windowAncestor(Component c) {
         for (Component p = c.getParent(); p != null; p = p.getParent()) {
             if (p instanceof Window) return (Window) p;
@@ -264,12 +338,21 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // On the event dispatch thread, with nativeLock held. announce: the mice are set up after open
     // returned, so the listeners hear of each.
     private void setUp(boolean announce) {
-        BindingTarget target = BindingTarget.of(window);
         int found;
-        try {
-            found = init(target.component());
-        } finally {
-            target.release();
+        if (window == null) {
+            found = initWithoutWindow();
+            if (found == NEEDS_WINDOW) {
+                throw new IllegalStateException("the library reads the mice through " + LibraryDiagnostics.inputSystemName()
+                        + ", which binds them to a window: open the source for one, with open(Component); only the "
+                        + "simulated mice (SimulatedMice, used before the library loads) need none");
+            }
+        } else {
+            BindingTarget target = BindingTarget.of(window);
+            try {
+                found = init(target.component());
+            } finally {
+                target.release();
+            }
         }
         if (found < -1) {
             throw new IllegalStateException("the native window of " + window.getClass().getName()
@@ -281,6 +364,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
+        LibraryDiagnostics.info(OpenReport.of(window, first.added));
         if (!announce) registry.setMouseCount(first.added.size());
         applyAllMiceSpeed(first.added);
         DeviceRegistry.Change toAnnounce = announce ? first : null;
@@ -319,7 +403,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // then, so that a source for another window may still be opened.
     private void abandon() {
         delivery.markClosed();
-        window.removeWindowFocusListener(focusWatch);
+        if (window != null) window.removeWindowFocusListener(focusWatch);
+        stopDisposalWatch();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
                 openSource = null;
@@ -471,6 +556,37 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * Gives a seat ({@link MouseDevice#getSeat()}) to the mouse with this id: at once if it is
+     * attached (a mouse that holds the seat then takes the seat this one leaves), and whenever it
+     * arrives later while the seat is free. A program that stores its players' mice by
+     * {@link MouseDevice#getId()} gives them their seats back after a restart with this, right
+     * after {@code open}, and keeps them when a mouse is plugged in again. Works on a closed
+     * source too, with no effect until a mouse arrives (which it never does there).
+     *
+     * @param id the mouse's id, as {@link MouseDevice#getId()} gave it
+     * @param seat the seat, 0 .. 23
+     * @throws NullPointerException if {@code id} is null
+     * @throws IllegalArgumentException if {@code seat} is out of range
+     */
+    public void assignSeat(String id, int seat) {
+        Objects.requireNonNull(id, "id");
+        if (seat < 0 || seat >= MAX_MICE) {
+            throw new IllegalArgumentException("seat out of range 0 .. " + (MAX_MICE - 1) + ": " + seat);
+        }
+        registry.assignSeat(id, seat);
+    }
+
+    /**
+     * The attached mouse that holds a seat.
+     *
+     * @param seat the seat
+     * @return the mouse, or null if no attached mouse holds it
+     */
+    public MouseDevice getMouseAtSeat(int seat) {
+        return closed() ? null : registry.atSeat(seat);
+    }
+
+    /**
      * What a mouse's events last said: its position, the buttons down and the time of its last
      * event, for a program that asks rather than listens (a game loop, once a frame). It is the
      * state of the events as the pump thread has read them, also those that listeners on the event
@@ -578,14 +694,15 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * {@link #close()} this does nothing.
      *
      * @param millis the span in milliseconds, 0 .. {@link Integer#MAX_VALUE}; 500 at start
-     * @throws IllegalArgumentException if {@code millis} is out of range
+     * @throws IllegalArgumentException if the source is open and {@code millis} is out of range
      */
     public void setClickSpan(long millis) {
-        if (millis < 0 || millis > Integer.MAX_VALUE) {
-            throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
-        }
         synchronized (nativeLock) {
-            if (!closed()) setClickCountTimeSpan(millis);
+            if (closed()) return;
+            if (millis < 0 || millis > Integer.MAX_VALUE) {
+                throw new IllegalArgumentException("click span out of range 0 .. " + Integer.MAX_VALUE + ": " + millis);
+            }
+            setClickCountTimeSpan(millis);
         }
     }
 
@@ -695,6 +812,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         if (first) {
             registry.clear();
             if (window != null) window.removeWindowFocusListener(focusWatch);
+            stopDisposalWatch();
             synchronized (PROCESS_LOCK) {
                 if (openSource == this) openSource = null;
             }
@@ -703,6 +821,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     private native int init(Component component);
+
+    // Of the library's own: init without a window, over the simulation only.
+    private native int initWithoutWindow();
 
     private native void getEvents();
 

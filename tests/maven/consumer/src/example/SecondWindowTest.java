@@ -90,7 +90,7 @@ class SecondWindowTest {
             assertEquals(4, moved.getX(), moved.toString());
 
             // A rescan that finds another mouse sets every mouse up again, and says which window
-            // each is bound to, at DEBUG.
+            // each is bound to, at DEBUG (in the X server's word).
             extra = SimulatedMice.plugIn();
             SimulatedMice.advanceClock(5001);
             SimulatedMice.move(mine, 1, 0, 0);
@@ -114,7 +114,7 @@ class SecondWindowTest {
     }
 
     private static boolean hasSetupLine(List<LogRecord> records) {
-        return records.stream().anyMatch(r -> r.getLevel() == Level.FINE && r.getMessage().matches("hwnd is \\d+"));
+        return records.stream().anyMatch(r -> r.getLevel() == Level.FINE && r.getMessage().matches("window is \\d+"));
     }
 
     private interface EdtTask<T> {

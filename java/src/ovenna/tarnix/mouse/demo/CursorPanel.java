@@ -202,10 +202,16 @@ final class CursorPanel extends JPanel {
     private static List<String> labelLines(int mouse, Cursor c) {
         List<String> lines = new ArrayList<>();
         lines.add("mouse " + mouse + "  (" + c.x + ", " + c.y + ")");
-        if (c.z != 0) lines.add("wheel " + c.z);
+        if (c.z != 0) lines.add(wheelLabel(c.z));
         if (!c.lastEvent.isEmpty()) lines.add(c.lastEvent);
         if (c.clicks > 0) lines.add("click count " + c.clicks);
         return lines;
+    }
+
+    // z sums the wheel in 120ths of a notch, positive away from the user.
+    static String wheelLabel(int z) {
+        String notches = z % 120 == 0 ? Integer.toString(z / 120) : String.format(java.util.Locale.ROOT, "%.2f", z / 120.0);
+        return "wheel " + notches + (Math.abs(z) == 120 ? " notch" : " notches");
     }
 
     Font labelFont() {

@@ -64,14 +64,33 @@ final class DemoWindow {
         source.addMouseDeviceListener(keeper, Delivery.PUMP_THREAD);
         source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
         source.addMouseDeviceListener(new MouseDeviceListener() {
+            // Which mouse came or went; the count comes right after it.
+            private MouseDevice device;
+
+            @Override
+            public void mouseAdded(MouseDevice d) {
+                device = d;
+            }
+
             @Override
             public void mouseAdded(int count) {
-                changed("mouse added: " + count + (count == 1 ? " mouse" : " mice"), count);
+                changed("mouse added: " + which() + ", " + count + (count == 1 ? " mouse" : " mice"), count);
+            }
+
+            @Override
+            public void mouseRemoved(MouseDevice d) {
+                device = d;
             }
 
             @Override
             public void mouseRemoved(int count) {
-                changed("mouse removed: " + count + (count == 1 ? " mouse" : " mice"), count);
+                changed("mouse removed: " + which() + ", " + count + (count == 1 ? " mouse" : " mice"), count);
+            }
+
+            private String which() {
+                MouseDevice d = device;
+                device = null;
+                return d == null ? "a mouse" : "\"" + d.getName() + "\" (seat " + d.getSeat() + ")";
             }
         }, Delivery.EVENT_DISPATCH_THREAD);
 

@@ -22,6 +22,9 @@ import ovenna.tarnix.mouse.sim.SimulatedMice;
  * not sleep and moves the clock by the time it would have slept, which gives the same events.
  */
 final class SimulationScript {
+    // A wheel's turn of one notch, in the units of move's dz.
+    private static final int WHEEL_NOTCH = 120;
+
     /** The library counts the mice again at a poll more than this long after the previous count. */
     private static final long RESCAN_INTERVAL_MS = 5000;
     private static final long STEP_MS = 16;
@@ -101,7 +104,7 @@ final class SimulationScript {
                 int fy = 1 + (i + round + 1) % 3;
                 int x = (int) Math.round(ax * Math.sin(fx * t));
                 int y = (int) Math.round(ay * Math.sin(fy * t) * (i % 2 == 0 ? 1 : -1));
-                SimulatedMice.move(ids.get(i), x - last[i][0], y - last[i][1], i == 2 && s % 10 == 0 ? 1 : 0);
+                SimulatedMice.move(ids.get(i), x - last[i][0], y - last[i][1], i == 2 && s % 10 == 0 ? WHEEL_NOTCH : 0);
                 last[i][0] = x;
                 last[i][1] = y;
             }

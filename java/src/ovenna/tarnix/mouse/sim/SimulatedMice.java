@@ -12,17 +12,26 @@ package ovenna.tarnix.mouse.sim;
  * before the first source is opened. The mice attached when the source opens are the ones it
  * starts with.
  *
+ * <h2>No display needed</h2>
+ * A test that needs no window of its own opens its source with
+ * {@link ovenna.tarnix.mouse.TarnixMultiMouseEventSource#openWithoutWindow()}: no X server, no
+ * {@code DISPLAY}, {@code java.awt.headless=true} all work, the mice are set up at once, and the
+ * events, hot-plug and settings are those of a source for a window. (Only the foreground is not
+ * followed there: no window gains the focus again after {@link #setForeground}.)
+ *
  * <h2>The reserved first mouse</h2>
  * The first mouse enumerated stands for the system's combined mouse, which the library reserves and
- * never reads. Plug it in first: the mouse plugged in as id {@code k} is then the source's mouse
- * {@code k - 1} (its index in {@link ovenna.tarnix.mouse.MultiMouseEvent#getMouse()}), for as long
- * as no mouse before it has been unplugged: indices follow the enumeration order, which is the order
- * in which the mice were plugged in.
+ * never reads. Plug it in first: the mice plugged in after it are then the source's mice 0, 1,
+ * 2, ... (their indices in {@link ovenna.tarnix.mouse.MultiMouseEvent#getMouse()}), in the order
+ * they were plugged in, for as long as no mouse before them is unplugged: indices follow the
+ * enumeration order. Ids are never reused: in the first test of a JVM the mouse with id {@code k}
+ * is mouse {@code k - 1}, but a second test class that plugs in three mice gets ids 3, 4 and 5,
+ * and 4 is its mouse 0. Go by the ids {@link #plugIn} returns, in order.
  *
  * <h2>One sample at a time</h2>
  * A change ({@link #move}, {@link #setButtons}) wakes the library, which reads the mouse's state:
- * the motion summed since the last read and the buttons held now, as DirectInput's immediate mode
- * does. Changes made before it reads are one sample: a press and a release in a row can be no click
+ * the motion summed since the last read and the buttons held now, as a mouse read by polling
+ * answers. Changes made before it reads are one sample: a press and a release in a row can be no click
  * at all. Call {@link #awaitIdle} after each change that must be a sample of its own.
  *
  * <h2>The clock</h2>
@@ -93,29 +102,32 @@ public final class SimulatedMice {
 
     private SimulatedMice() {}
 
-    /** A failure with no more said (E_FAIL). */
+    // The result codes the library tells apart, with the values Windows gives them; the names
+    // shorten Windows' own (INPUT_LOST for DIERR_INPUTLOST).
+
+    /** A failure with no more said. */
     public static final int E_FAIL = 0x80004005;
-    /** An argument the operation refuses (E_INVALIDARG). */
+    /** An argument the operation refuses. */
     public static final int E_INVALIDARG = 0x80070057;
-    /** A window that the operation refuses, such as a child window (E_HANDLE). */
+    /** A window that the operation refuses, such as a child window. */
     public static final int E_HANDLE = 0x80070006;
-    /** No memory for the operation (E_OUTOFMEMORY). */
+    /** No memory for the operation. */
     public static final int E_OUTOFMEMORY = 0x8007000E;
-    /** Data not available yet (E_PENDING). */
+    /** Data not available yet. */
     public static final int PENDING = 0x8000000A;
-    /** The device object is not set up for the operation yet (DIERR_NOTINITIALIZED). */
+    /** The device object is not set up for the operation yet. */
     public static final int NOT_INITIALIZED = 0x80070015;
-    /** The mouse was lost to the device object, as when another window took the foreground (DIERR_INPUTLOST). */
+    /** The mouse was lost to the device object, as when another window took the foreground. */
     public static final int INPUT_LOST = 0x8007001E;
-    /** The device object is not acquired (DIERR_NOTACQUIRED). */
+    /** The device object is not acquired. */
     public static final int NOT_ACQUIRED = 0x8007000C;
-    /** The device object is acquired, which the operation refuses (DIERR_ACQUIRED). */
+    /** The device object is acquired, which the operation refuses. */
     public static final int ACQUIRED = 0x80070055;
-    /** Another window has the mouse: the bound one is not in the foreground (DIERR_OTHERAPPHASPRIO). */
+    /** Another window has the mouse: the bound one is not in the foreground. */
     public static final int OTHER_APP_HAS_PRIORITY = 0x80070005;
-    /** The mouse is no longer attached (DIERR_UNPLUGGED). */
+    /** The mouse is no longer attached. */
     public static final int UNPLUGGED = 0x80040209;
-    /** No such device is attached (DIERR_DEVICENOTREG). */
+    /** No such device is attached. */
     public static final int DEVICE_NOT_REGISTERED = 0x80040154;
 
     /**
@@ -126,7 +138,8 @@ public final class SimulatedMice {
     public static native int plugIn();
 
     /**
-     * Detaches a mouse: it is no longer enumerated, its reads report lost input.
+     * Detaches a mouse: it is no longer enumerated, the library's reads of it fail as those of a
+     * mouse that is gone ({@link #INPUT_LOST}), and taking it again fails ({@link #UNPLUGGED}).
      *
      * @param mouse the mouse's id
      */
@@ -155,9 +168,10 @@ public final class SimulatedMice {
     public static native void scroll(int mouse, int wheel, int hwheel);
 
     /**
-     * Sets the buttons held: bit k (0..3) down makes {@code rgbButtons[k]} 0x80. Wakes the library
-     * even when the buttons held do not change. Bit 4 holds the fifth button, which the standard
-     * mouse format has no place for: only the library's own Java API hears of it.
+     * Sets the buttons held: bit k down holds button k + 1 (bit 0 the primary, 1 the secondary, 2
+     * the third, 3 the fourth, 4 the fifth). Wakes the library even when the buttons held do not
+     * change. A host class of the bare native contract hears the first three; the library's own
+     * Java API hears all five.
      *
      * @param mouse the mouse's id
      * @param mask the buttons held, bit 0 the primary button
@@ -214,8 +228,8 @@ public final class SimulatedMice {
     /**
      * Says whether the bound window (the window the device objects were given by
      * {@code SetCooperativeLevel}) is the foreground window; it starts true. Turning it false
-     * unacquires every acquired device object and sets its notification event, as DirectInput
-     * does when the window loses the foreground; while it is false, {@code Acquire} of a device
+     * takes the mouse from every device object that has it and wakes the library, as a window
+     * that loses the focus loses its mice; while it is false, {@code Acquire} of a device
      * object with a cooperative level fails with {@link #OTHER_APP_HAS_PRIORITY}.
      * Turning it true again acquires nothing by itself: the library's focus regain does.
      *

@@ -22,7 +22,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
  * Simulated mice in a test of one's own: a real window, a source for it, and two simulated mice
- * that move, click and are joined by a third. Needs a display (Xvfb will do) and, on the class path,
+ * that move, click and are joined by a third; and a source with no window at all, for a machine
+ * with no display. The first needs a display (Xvfb will do); both need, on the class path,
  * {@code ovenna.tarnix:tarnixmouse-sim}, which brings {@code ovenna.tarnix:tarnixmouse} with it.
  *
  * <p>One source is open at a time; test classes that share a JVM (as Maven's default fork does)
@@ -108,6 +109,28 @@ class SimulatedMiceExampleTest {
             for (int mouse : new int[] {reserved, first, second, third}) {
                 if (mouse >= 0) SimulatedMice.unplug(mouse);
             }
+        }
+    }
+
+    // No window and no display needed (a CI machine with no X server, -Djava.awt.headless=true):
+    // the mice are set up at once, and their events are those of a source for a window.
+    @Test
+    void simulatedMiceWithoutAWindow() throws Exception {
+        int reserved = SimulatedMice.plugIn();
+        int player = SimulatedMice.plugIn();
+        BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
+        try (TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.openWithoutWindow()) {
+            assertEquals(1, mice.getMouseCount());
+            mice.addMultiMouseListener(events::add);
+            SimulatedMice.move(player, 7, 2, 0);
+            MultiMouseEvent moved = next(events);
+            assertEquals(MultiMouseEvent.MOUSE_MOVED, moved.getKind(), moved.toString());
+            // The seat stays with the mouse while it is attached, whatever comes and goes.
+            assertEquals(0, moved.getSeat(), moved.toString());
+            assertEquals(7, moved.getX(), moved.toString());
+        } finally {
+            SimulatedMice.unplug(player);
+            SimulatedMice.unplug(reserved);
         }
     }
 

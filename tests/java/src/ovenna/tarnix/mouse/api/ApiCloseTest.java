@@ -78,6 +78,7 @@ class ApiCloseTest {
             s.source.clearMotionConstraint();
             s.source.clearMotionConstraint(0);
             s.source.setClickSpan(99);
+            s.source.setClickSpan(-1);
             assertEquals(321, s.source.getClickSpan());
             s.source.setMouseLocation(99, 5, 5, 5);
             s.source.close();

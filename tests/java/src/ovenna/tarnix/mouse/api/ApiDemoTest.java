@@ -49,8 +49,12 @@ class ApiDemoTest {
         Ended demo = runDemo(List.of("-Djava.io.tmpdir=" + tmp), "--simulate", "3", "--screenshot", png.toString());
         assertEquals(0, demo.exit, demo.report);
         assertNoJniWarningsOfOurs(demo.stdout + demo.stderr);
-        assertTrue(demo.stdout.contains("demo: mouse added: 4 mice"), demo.report);
-        assertTrue(demo.stdout.contains("demo: mouse removed: 3 mice"), demo.report);
+        // Java 24 and later warn when code loads a native library without native access; the
+        // demo's manifest gives it (on Java 17 there is nothing to warn of).
+        assertTrue(!demo.stderr.contains("restricted method") && !demo.stderr.contains("native access"), demo.report);
+        // Which mouse came and went, and the count after it: the fourth, in the first free seat.
+        assertTrue(demo.stdout.contains("demo: mouse added: \"Simulated mouse 4\" (seat 3), 4 mice"), demo.report);
+        assertTrue(demo.stdout.contains("demo: mouse removed: \"Simulated mouse 4\" (seat 3), 3 mice"), demo.report);
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(List.of(), left.toList(), "the extracted libraries are left behind");
         }

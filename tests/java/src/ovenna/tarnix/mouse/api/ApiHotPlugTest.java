@@ -125,6 +125,57 @@ class ApiHotPlugTest {
         assertOnlyRebuilds(r);
     }
 
+    // Seats stay while indices move: beta keeps seat 1 when alpha goes and its index falls to 0,
+    // a mouse plugged in takes alpha's free seat 0, events carry their mouse's seat, and a seat
+    // assigned by id moves the mouse there at once, the holder taking the seat it left.
+    @Test
+    void seatsStayWithTheirMiceWhileIndicesMove() {
+        Child.Result r = Child.run(() -> {
+            Scene s = Scene.open(4);  // alpha, beta, gamma: simulated mice 1, 2, 3
+            List<MouseDevice> mice = s.source.getMice();
+            MouseDevice beta = mice.get(1);
+            MouseDevice gamma = mice.get(2);
+            assertEquals(List.of(0, 1, 2), seats(mice));
+            List<String> events = new ArrayList<>();
+            s.source.addMultiMouseListener(e -> events.add(e.getMouse() + "@" + e.getSeat()), Delivery.PUMP_THREAD);
+
+            SimulatedMice.unplug(1);
+            rescanBy(2);
+            assertEquals(List.of(beta, gamma), s.source.getMice());
+            assertEquals(List.of(1, 2), seats(s.source.getMice()), "after alpha went");
+            int delta = SimulatedMice.plugIn();
+            rescanBy(2);
+            MouseDevice deltaDevice = s.source.getMice().get(2);
+            assertEquals("Simulated mouse " + delta, deltaDevice.getName());
+            assertEquals(List.of(1, 2, 0), seats(s.source.getMice()), "after delta came");
+            events.clear();
+            SimulatedMice.move(2, 0, 1, 0);
+            Rig.awaitIdle();
+            SimulatedMice.move(delta, 0, 1, 0);
+            Rig.awaitIdle();
+            assertEquals(List.of("0@1", "2@0"), events, "the events of beta and delta");
+
+            s.source.assignSeat(gamma.getId(), 0);
+            assertEquals(List.of(1, 0, 2), seats(s.source.getMice()), "after gamma was given seat 0");
+            assertSame(gamma, s.source.getMouseAtSeat(0));
+            assertSame(deltaDevice, s.source.getMouseAtSeat(2));
+        });
+        assertOnlyRebuilds(r);
+    }
+
+    private static List<Integer> seats(List<MouseDevice> mice) {
+        List<Integer> out = new ArrayList<>();
+        for (MouseDevice d : mice) out.add(d.getSeat());
+        return out;
+    }
+
+    // The rescan that is due at the next poll, started by a motion of a simulated mouse.
+    private static void rescanBy(int simulated) {
+        SimulatedMice.advanceClock(Scene.RESCAN_INTERVAL_MS + 1);
+        SimulatedMice.move(simulated, 1, 0, 0);
+        Rig.awaitIdle();
+    }
+
     // A rebuild says the window it binds, once per mouse it sets up; nothing else may be said.
     private static void assertOnlyRebuilds(Child.Result r) {
         for (String line : r.diagnostics()) assertTrue(line.startsWith("hwnd is "), r.toString());

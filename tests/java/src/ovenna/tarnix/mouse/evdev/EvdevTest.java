@@ -68,11 +68,12 @@ class EvdevTest {
             // The source's logger gets the library's lines; standard output stays the host's.
             assertEquals(List.of(), r.diagnostics(), r.toString());
             // Each refusal once, also across the rebuilds that the hot-plug brings (each of which
-            // says its "hwnd is" line at DEBUG).
-            assertEquals(List.of("WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)",
+            // says its "window is" line at DEBUG), and the one line of the open, which names evdev.
+            assertEquals(List.of("INFO Mice read through evdev for java.awt.Frame \"tarnixmouse evdev test\": 1 mouse",
+                    "WARNING Could not hold the mouse /dev/input/event3 for the window (Inappropriate ioctl for device)",
                     "WARNING Could not hold the mouse /dev/input/event4 for the window (Inappropriate ioctl for device)"),
                     // Each mouse is held on its own, in whichever order the reader comes to them.
-                    r.logged().stream().filter(l -> !l.startsWith("DEBUG hwnd is ")).sorted().toList(), r.toString());
+                    r.logged().stream().filter(l -> !l.startsWith("DEBUG window is ")).map(EvdevTest::withoutMice).sorted().toList(), r.toString());
         } finally {
             xvfb.destroy();
             xvfb.waitFor();
@@ -199,5 +200,10 @@ class EvdevTest {
             got.add(call);
         }
         assertEquals(List.of(wanted), got);
+    }
+
+    // The open's line without the mice's names, which the sysfs tree of the story gives.
+    private static String withoutMice(String line) {
+        return line.startsWith("INFO ") ? line.replaceAll(" \\(seat .*\\)$", "") : line;
     }
 }

@@ -200,7 +200,14 @@ public final class Child {
         if (caseName != null) cmd.add(caseName);
         try {
             ProcessBuilder builder = new ProcessBuilder(cmd).directory(directory);
-            builder.environment().putAll(environment);
+            // An empty value takes the variable away: a child without DISPLAY, say.
+            environment.forEach((name, value) -> {
+                if (value.isEmpty()) {
+                    builder.environment().remove(name);
+                } else {
+                    builder.environment().put(name, value);
+                }
+            });
             Process p = builder.start();
             p.getOutputStream().close();
             CompletableFuture<String> out = drain(p.getInputStream());
