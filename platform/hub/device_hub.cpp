@@ -88,6 +88,7 @@ struct Hub::Device {
     SourceId source;
     bool formatSet = false;
     WindowHandle window = 0;
+    bool exclusive = true;
     EventHandle event = nullptr;
     bool acquired = false;
     bool gone = false;
@@ -334,6 +335,7 @@ Hold Hub::hold() const {
     for (const auto& d : state_->devices) {
         if (!d->acquired) continue;
         h.anyAcquired = true;
+        h.exclusive = h.exclusive || d->exclusive;
         if (h.window == 0) h.window = d->window;
         if (!d->system) h.sources.push_back(d->source);
     }
@@ -430,13 +432,14 @@ HResult Hub::setCooperativeLevel(InputDevice* device, WindowHandle window, uint3
         if (!state_->owns(d)) return di::kInvalidArg;
         if (d->acquired) return di::kAcquired;
     }
-    // Exclusive foreground is the one way the library binds its mice.
-    if (flags != kExclusiveForeground) return kNotImplemented;
+    // Foreground, exclusive or shared, are the ways the library binds its mice.
+    if (flags != kExclusiveForeground && flags != kNonExclusiveForeground) return kNotImplemented;
     const HResult check = shell_->checkWindow(window);
     if (failed(check)) return check;
     std::lock_guard<std::mutex> lock(m_);
     if (d->acquired) return di::kAcquired;
     d->window = window;
+    d->exclusive = flags == kExclusiveForeground;
     return di::kOk;
 }
 

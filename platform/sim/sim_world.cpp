@@ -385,7 +385,7 @@ HResult setDataFormat(InputDevice* d) {
 HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
     if (auto hr = enterDevice(d, Op::SetCooperativeLevel)) return *hr;
     if (d->acquired) return di::kAcquired;
-    if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
+    if ((flags != kExclusiveForeground && flags != kNonExclusiveForeground) || window == 0) return di::kInvalidArg;
     auto isChild = world().isChildWindow.load(std::memory_order_acquire);
     if (isChild != nullptr && isChild(window)) return di::kHandle;
     d->mouse->window = static_cast<int64_t>(window);
