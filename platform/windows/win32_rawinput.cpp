@@ -185,7 +185,8 @@ bool Win32RawInputShell::registerMice(bool noLegacy) {
     // Usage page 1 (generic desktop), usage 2 (mouse): every mouse, also while another
     // process has the foreground, and told of mice coming and going.
     RAWINPUTDEVICE mice = {1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, target()};
-    if (noLegacy) mice.dwFlags |= RIDEV_NOLEGACY;
+    // Shared mice leave the system's own mouse messages to the process's windows.
+    if (noLegacy && heldExclusive_.load(std::memory_order_acquire)) mice.dwFlags |= RIDEV_NOLEGACY;
     return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
 }
 
