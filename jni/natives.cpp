@@ -10,6 +10,7 @@
 #include "identity_natives.h"
 #include "java_sink.h"
 #include "source_state.h"
+#include "start_up.h"
 #include "window_binding.h"
 
 #define TARNIX_NATIVE(name) Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_##name
@@ -95,17 +96,21 @@ jint init(JNIEnv* env, jobject component) {
         diag("No native window for the component\n");
         return kNoWindow;
     }
-    // The mice are set up once: a second init would add every mouse again after the first.
-    WindowHandle unbound = 0;
-    if (!s->boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
-        diag("init has run already\n");
-        return visibleMice(*s);
-    }
-    firstEnumeration(*s);
-    return visibleMice(*s);
+    return startUp(*s, window);
 }
 
 }  // namespace
+
+jint startUp(InputState& s, WindowHandle window) {
+    // The mice are set up once: a second init would add every mouse again after the first.
+    WindowHandle unbound = 0;
+    if (!s.boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
+        diag("init has run already\n");
+        return visibleMice(s);
+    }
+    firstEnumeration(s);
+    return visibleMice(s);
+}
 }  // namespace tarnix
 
 using namespace tarnix;

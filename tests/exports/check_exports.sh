@@ -39,6 +39,14 @@ own_natives() {
   cat <<'TABLE'
 LibraryLifetime renewLibrary 8
 LibraryDiagnostics hook 8
+NativeWindows bindWindow 16
+NativeWindows shareMice 12
+NativeWindows clientSize 20
+NativeWindows openFocusWatch 16
+NativeWindows hasFocus 16
+NativeWindows awaitFocusChange 20
+NativeWindows wakeFocusWatch 16
+NativeWindows closeFocusWatch 16
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_
