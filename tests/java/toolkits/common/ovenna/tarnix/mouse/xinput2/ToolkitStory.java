@@ -1,7 +1,9 @@
 package ovenna.tarnix.mouse.xinput2;
 
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.function.Supplier;
@@ -59,6 +61,17 @@ final class ToolkitStory {
         List<String> options = new ArrayList<>(List.of(JVM_OPTIONS));
         options.addAll(List.of(moreOptions));
         return options.toArray(new String[0]);
+    }
+
+    /**
+     * The child's environment for a GTK toolkit: GLib sets SIGPIPE aside, which -Xcheck:jni
+     * reports on standard output unless the runtime's signal chaining (libjsig) is preloaded, as
+     * the runtime's own warning advises.
+     */
+    static Map<String, String> gtkEnvironment(PrivateXServer x) {
+        Map<String, String> env = new HashMap<>(PrivateXServer.environment(x));
+        env.put("LD_PRELOAD", System.getProperty("java.home") + "/lib/libjsig.so");
+        return env;
     }
 
     /** What the child that told the story said: nothing but what a look at a grab can cause. */
