@@ -22,6 +22,13 @@ import java.util.Objects;
  * mice.close();
  * }</pre>
  *
+ * <p><b>Other toolkits, and shared mice.</b> {@link #open(MouseWindow, Access)} takes a window of
+ * any toolkit: a native window handle as GLFW has one, an SWT shell or a JavaFX stage (see
+ * {@link MouseWindow}). {@link Access#SHARED} reports every mouse apart without taking it from
+ * the desktop, so the system cursor and the window's own widgets keep working with it;
+ * {@link Access#EXCLUSIVE}, as {@code open(Component)} binds the mice, keeps them for the window.
+ * What is said below of AWT's focus holds for the others too, with the focus watched natively.
+ *
  * <p><b>The window.</b> AWT and Swing components alike will do: the mice are bound to the
  * component's top-level window, the frame, dialog or window that contains it, whatever component
  * is passed. (On Windows the library binds the parent of the window it is handed, which for a

@@ -6,7 +6,10 @@
  * events ({@link ovenna.tarnix.mouse.MultiMouseEvent}, with the mouse's index) to
  * {@link ovenna.tarnix.mouse.MultiMouseListener}s, and mice plugged in or out to
  * {@link ovenna.tarnix.mouse.MouseDeviceListener}s. Every mouse has a virtual position of its own,
- * which {@link ovenna.tarnix.mouse.MotionConstraint} can hold inside a box.
+ * which {@link ovenna.tarnix.mouse.MotionConstraint} can hold inside a box. The window may be of
+ * any toolkit ({@link ovenna.tarnix.mouse.MouseWindow}: AWT, a native handle such as GLFW's, SWT,
+ * JavaFX), and the mice held for it alone or shared with the desktop
+ * ({@link ovenna.tarnix.mouse.Access}).
  *
  * <h2>Cursors</h2>
  * The library draws nothing: it reports positions. A program that shows a cursor per mouse draws
