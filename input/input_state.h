@@ -46,7 +46,8 @@ struct InputState {
 
     std::atomic<WindowHandle> boundWindow{0};
     // How every mouse is bound to the window: exclusive foreground, as the contract binds them,
-    // unless a host of our own asks before init to share them with the rest of the desktop.
+    // unless a host of our own asks before init to share them with the rest of the desktop, in
+    // the foreground only or also in the background.
     std::atomic<uint32_t> cooperativeLevel{kExclusiveForeground};
     std::atomic<int32_t> terminated{0};
 

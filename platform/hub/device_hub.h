@@ -143,7 +143,8 @@ public:
         // The device is gone: its device objects fail their reads as DirectInput's do for a
         // device that was unplugged, once the samples they still hold have been read.
         void removed(SourceId source);
-        // The bound window lost the foreground: every device object is unacquired.
+        // The bound window lost the foreground: every device object bound for the foreground
+        // is unacquired.
         void foregroundLost();
 
     private:

@@ -166,7 +166,8 @@ TEST_F(HubTest, ExclusiveForegroundRules) {
         {"Acquire before a cooperative level", di.acquire(d), di::kNotInitialized},
         {"SetCooperativeLevel without a window", di.setCooperativeLevel(d, 0, kExclusiveForeground), di::kInvalidArg},
         {"SetCooperativeLevel with a child window", di.setCooperativeLevel(d, kChild, kExclusiveForeground), di::kHandle},
-        {"SetCooperativeLevel non-exclusive background", di.setCooperativeLevel(d, kFrame, 0x2 | 0x8), static_cast<HResult>(0x80004001u)},
+        {"SetCooperativeLevel non-exclusive background", di.setCooperativeLevel(d, kFrame, kNonExclusiveBackground), di::kOk},
+        {"SetCooperativeLevel non-exclusive without foreground or background", di.setCooperativeLevel(d, kFrame, 0x2), static_cast<HResult>(0x80004001u)},
         {"SetCooperativeLevel exclusive background", di.setCooperativeLevel(d, kFrame, 0x1 | 0x8), static_cast<HResult>(0x80004001u)},
         {"SetCooperativeLevel non-exclusive with a child window", di.setCooperativeLevel(d, kChild, kNonExclusiveForeground), di::kHandle},
         {"SetCooperativeLevel non-exclusive", di.setCooperativeLevel(d, kFrame, kNonExclusiveForeground), di::kOk},
@@ -666,6 +667,21 @@ TEST_F(HubTest, TheHoldIsExclusiveWhileAnAcquiredObjectIsExclusive) {
         ASSERT_EQ(di.release(system), di::kOk);
         devices.clear();
     }
+}
+
+// Shared in the background: acquired whoever has the foreground, and kept through its loss.
+TEST_F(HubTest, ABackgroundObjectIgnoresTheForeground) {
+    attach({1});
+    enumerate();
+    shell.foreground = 0x999;
+    InputDevice* m1 = openMouse(1, nullptr, kNonExclusiveBackground);
+    ASSERT_NE(m1, nullptr) << "not acquired while another window is in front";
+    EXPECT_FALSE(hub().hold().exclusive);
+    { hub::Hub::Batch b(hub()); b.report(1, motion(3, 4)); }
+    { hub::Hub::Batch(hub()).foregroundLost(); }
+    EXPECT_TRUE(hub().hold().anyAcquired) << "unacquired by a loss of the foreground";
+    EXPECT_EQ(read(m1), "3 4 0 b0");
+    shell.foreground = kFrame;
 }
 
 TEST_F(HubTest, ReleasingTheInterfaceStopsTheReader) {
