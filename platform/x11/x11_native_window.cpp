@@ -20,6 +20,7 @@ struct FocusWatch {
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;  // the top-level window, which the focus is told of
     int wake = -1;
+    bool left = false;  // the focus left since the watch last answered
 };
 
 namespace {
@@ -39,11 +40,23 @@ xcb_connection_t* connectDisplay() {
     return c;
 }
 
-// Events that came with a reply sit in xcb's queue, not on the socket: a poll would not see them.
-// True when there were any.
-bool dropQueuedEvents(xcb_connection_t* c) {
+// Whether the event tells that the focus left the window, or a window inside it, for a window
+// outside: what AWT tells as a loss. A keyboard grab's focus changes (a menu's, say) are none.
+bool focusLeft(const xcb_generic_event_t* e) {
+    if ((e->response_type & 0x7F) != XCB_FOCUS_OUT) return false;
+    const auto* out = reinterpret_cast<const xcb_focus_out_event_t*>(e);
+    return out->detail != XCB_NOTIFY_DETAIL_INFERIOR && out->mode != XCB_NOTIFY_MODE_GRAB &&
+           out->mode != XCB_NOTIFY_MODE_UNGRAB;
+}
+
+// Takes the events that came, from xcb's queue only (those that came with a reply, which a poll
+// of the socket would not see) or from the socket too; notes a loss of the focus. True when
+// there were any.
+bool takeEvents(FocusWatch& watch, bool fromSocket) {
     bool any = false;
-    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c)) {
+    while (xcb_generic_event_t* e = fromSocket ? xcb_poll_for_event(watch.connection)
+                                               : xcb_poll_for_queued_event(watch.connection)) {
+        watch.left = watch.left || focusLeft(e);
         std::free(e);
         any = true;
     }
@@ -90,19 +103,30 @@ FocusWatch* openFocusWatch(WindowHandle window) {
 
 bool watchedHasFocus(FocusWatch* watch) {
     const bool has = x11::hasInputFocus(watch->connection, watch->window);
-    dropQueuedEvents(watch->connection);
+    takeEvents(*watch, false);
+    watch->left = false;
     return has;
 }
 
+// A focus that went and came back before the watch looked is told all the same, as a loss: the
+// input system let go of the mice when it saw it go, and they are taken again on the gain that
+// the next call answers at once.
 int awaitFocusChange(FocusWatch* watch, bool had) {
     xcb_connection_t* c = watch->connection;
     for (;;) {
+        if (had && watch->left) {
+            watch->left = false;
+            return 0;
+        }
         // Every focus event only says that something changed: the server's answer says what.
         const bool has = x11::hasInputFocus(c, watch->window);
         if (xcb_connection_has_error(c)) return -1;
-        if (has != had) return has ? 1 : 0;
+        if (has != had) {
+            watch->left = false;
+            return has ? 1 : 0;
+        }
         // A change told after the answer was read with it: asked again.
-        if (dropQueuedEvents(c)) continue;
+        if (takeEvents(*watch, false)) continue;
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {watch->wake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -116,7 +140,7 @@ int awaitFocusChange(FocusWatch* watch, bool had) {
             return -1;
         }
         // Reads what came, so that the next poll waits for what comes after it.
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+        takeEvents(*watch, true);
     }
 }
 
