@@ -49,11 +49,13 @@ JNIEXPORT jint JNICALL TARNIX_WINDOWS_NATIVE(bindWindow)(JNIEnv*, jclass, jlong 
     return mice;
 }
 
-// Before init: shared (true) binds every mouse non-exclusively, exclusive the contract's way.
-JNIEXPORT void JNICALL TARNIX_WINDOWS_NATIVE(shareMice)(JNIEnv*, jclass, jboolean shared) {
-    if (InputState* s = live()) {
-        s->cooperativeLevel.store(shared ? kNonExclusiveForeground : kExclusiveForeground, std::memory_order_relaxed);
-    }
+// Before init: 0 binds every mouse exclusively for the foreground, the contract's way; 1 shared
+// in the foreground; 2 shared also in the background. Anything else leaves it as it is.
+JNIEXPORT void JNICALL TARNIX_WINDOWS_NATIVE(setAccess)(JNIEnv*, jclass, jint access) {
+    static const uint32_t kLevels[] = {kExclusiveForeground, kNonExclusiveForeground, kNonExclusiveBackground};
+    InputState* s = live();
+    if (s == nullptr || access < 0 || access > 2) return;
+    s->cooperativeLevel.store(kLevels[access], std::memory_order_relaxed);
 }
 
 // Width and height into size; false when the window is gone.

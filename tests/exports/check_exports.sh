@@ -40,7 +40,7 @@ own_natives() {
 LibraryLifetime renewLibrary 8
 LibraryDiagnostics hook 8
 NativeWindows bindWindow 16
-NativeWindows shareMice 12
+NativeWindows setAccess 12
 NativeWindows clientSize 20
 NativeWindows openFocusWatch 16
 NativeWindows hasFocus 16

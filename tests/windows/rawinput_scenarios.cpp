@@ -389,6 +389,9 @@ int rawInputTerminateWhileWaiting(const Context& context) {
     return s.exitCode();
 }
 
+// The access of setAccess that shares the mice in the foreground (Access.SHARED's ordinal).
+constexpr jint kShared = 1;
+
 jlong handleOf(HWND window) { return static_cast<jlong>(reinterpret_cast<intptr_t>(window)); }
 
 struct FocusWait {
@@ -471,7 +474,7 @@ long registrationFlags() {
 int rawInputShared(const Context& context) {
     Scenario s(context);
     if (!s.start()) return s.exitCode();
-    s.windowNatives.shareMice(s.jni.env(), nullptr, JNI_TRUE);
+    s.windowNatives.setAccess(s.jni.env(), nullptr, kShared);
     const POINT centre = clientCentre(s.frames.frame);
     SetCursorPos(centre.x, centre.y);
     if (s.init(s.frames.component, s.frames.frame, s.javaMice(), false) && s.startPump() && settle(s, 0, 0)) {
@@ -503,7 +506,7 @@ int rawInputShared(const Context& context) {
 int directInputShared(const Context& context) {
     Scenario s(context);
     if (!s.start()) return s.exitCode();
-    s.windowNatives.shareMice(s.jni.env(), nullptr, JNI_TRUE);
+    s.windowNatives.setAccess(s.jni.env(), nullptr, kShared);
     if (s.init(s.frames.component, s.frames.frame, s.javaMice(), false) && s.startPump()) {
         s.wakePumpWithPointerMotion();
         const RECT c = clipRect();

@@ -60,7 +60,7 @@ bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& n, Lib
 bool findWindowNatives(HMODULE module, WindowNatives& n, std::string& error) {
     const char* const cls = "NativeWindows";
     bool ok = find(module, "bindWindow", n.bindWindow, error, cls);
-    ok = find(module, "shareMice", n.shareMice, error, cls) && ok;
+    ok = find(module, "setAccess", n.setAccess, error, cls) && ok;
     ok = find(module, "clientSize", n.clientSize, error, cls) && ok;
     ok = find(module, "openFocusWatch", n.openFocusWatch, error, cls) && ok;
     ok = find(module, "hasFocus", n.hasFocus, error, cls) && ok;

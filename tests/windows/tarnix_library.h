@@ -27,7 +27,7 @@ struct TarnixNatives {
 // The natives of the Java API's own class for windows that are not AWT's, beside the contract's.
 struct WindowNatives {
     jint(JNICALL* bindWindow)(JNIEnv*, jclass, jlong);
-    void(JNICALL* shareMice)(JNIEnv*, jclass, jboolean);
+    void(JNICALL* setAccess)(JNIEnv*, jclass, jint);
     jboolean(JNICALL* clientSize)(JNIEnv*, jclass, jlong, jintArray);
     jlong(JNICALL* openFocusWatch)(JNIEnv*, jclass, jlong);
     jboolean(JNICALL* hasFocus)(JNIEnv*, jclass, jlong);

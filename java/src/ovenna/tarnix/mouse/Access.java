@@ -17,5 +17,12 @@ public enum Access {
      * are reported apart all the same: nothing is grabbed, the cursor is not confined, and the
      * system's own mouse messages are not held back.
      */
-    SHARED
+    SHARED,
+    /**
+     * As {@link #SHARED}, and the mice are read also while another window has the focus: for a
+     * program that tells the mice apart behind the user's other programs (a classroom's monitor,
+     * say). The mice are set up at once, whatever has the focus, and nothing is taken again when
+     * the window regains it.
+     */
+    SHARED_IN_BACKGROUND
 }

@@ -12,8 +12,8 @@ final class NativeWindows {
     /** As init, for a native handle: the mice visible, -1 with none, -2 when it names no window. */
     static native int bindWindow(long handle);
 
-    /** Before init: shared binds the mice without taking them from the desktop. */
-    static native void shareMice(boolean shared);
+    /** Before init: how the mice are bound, as the ordinal of {@link Access} (the order is the natives'). */
+    static native void setAccess(int access);
 
     /** Width and height of the window's client area into size; false when the window is gone. */
     static native boolean clientSize(long handle, int[] size);

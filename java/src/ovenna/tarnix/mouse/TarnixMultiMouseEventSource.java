@@ -171,7 +171,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             binding.onWindowThread(() -> {
                 boolean focused = binding.watchFocus(changes);
                 synchronized (nativeLock) {
-                    if (focused && !closed()) setUp(false);
+                    if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed()) setUp(false);
                 }
             });
         } catch (RuntimeException | Error e) {
@@ -335,7 +335,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // On the window's thread, with nativeLock held. announce: the mice are set up after open
     // returned, so the listeners hear of each.
     private void setUp(boolean announce) {
-        NativeWindows.shareMice(access == Access.SHARED);
+        NativeWindows.setAccess(access.ordinal());
         int found = binding.bind(new WindowBinding.Natives() {
             @Override
             public int init(Component component) {
@@ -382,8 +382,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     Thread t = Thread.currentThread();
                     t.getUncaughtExceptionHandler().uncaughtException(t, e);
                 }
-            } else if (lostFocusSinceInit) {
-                // A gain that only confirms the focus init ran with finds the mice taken already.
+            } else if (lostFocusSinceInit && access != Access.SHARED_IN_BACKGROUND) {
+                // A gain that only confirms the focus init ran with finds the mice taken already;
+                // mice read in the background were never let go.
                 lostFocusSinceInit = false;
                 gainedFocus();
             }
