@@ -132,7 +132,43 @@ final class ToolkitStory {
             awaitGrab(x, alpha.slave, false);
             x.click(alpha.slave, 1);
             assertEquals("press primary", window.next(), "exclusive: the toolkit got the held mouse's click");
-            x.remove(alpha);
+            // The master stays until the server goes: GTK still sets cursors on it as it closes.
+        }
+        // AWT's toolkit never started: beside a GTK toolkit its X error handler is a second one.
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            assertFalse(t.getName().startsWith("AWT-"), "the source started AWT: " + t.getName());
+        }
+    }
+
+    /**
+     * Shared in the background: the mice are read while another window has the focus, set up at
+     * open, and the toolkit's widget still gets its clicks.
+     */
+    static void tellInBackground(Supplier<ToolkitWindow> toolkit) throws Exception {
+        try (XDevices x = new XDevices(); ToolkitWindow window = toolkit.get()) {
+            XDevices.Master alpha = x.add("alpha");
+            x.move(alpha.slave, -4000, -4000);
+            x.move(alpha.slave, 60, 60);
+            long xid = window.xid();
+            long other = x.window();
+            x.focus(other);
+            LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
+            TarnixMultiMouseEventSource source =
+                    TarnixMultiMouseEventSource.open(window.mouseWindow(), Access.SHARED_IN_BACKGROUND);
+            int a = indexOf(source, "alpha XTEST pointer");
+            source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            x.click(alpha.slave, 1);
+            expect(events, MultiMouseEvent.MOUSE_PRESSED, MultiMouseEvent.PRIMARY_BUTTON, a);
+            assertEquals("press primary", window.next(), "the toolkit's widget got the click");
+            // The window's focus comes and goes: the mice are read throughout.
+            x.focus(xid);
+            x.focus(other);
+            events.clear();
+            x.move(alpha.slave, 2, 0);
+            MultiMouseEvent moved = nextOf(events, a);
+            assertEquals(MultiMouseEvent.MOUSE_MOVED, moved.getKind(), moved.toString());
+            assertEquals(2, moved.getDx(), moved.toString());
+            source.close();
         }
     }
 

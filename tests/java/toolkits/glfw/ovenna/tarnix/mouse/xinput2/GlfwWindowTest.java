@@ -29,6 +29,15 @@ class GlfwWindowTest {
         }
     }
 
+    @Test
+    void aGlfwWindowsMiceReadInTheBackground() throws Exception {
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            ToolkitStory.check(Child.runIn(null, PrivateXServer.environment(x), null,
+                    () -> ToolkitStory.tellInBackground(GlfwWindow::start),
+                    ToolkitStory.options("-Dtarnix.test.glfwWindow=" + System.getProperty("tarnix.test.glfwWindow", ""))));
+        }
+    }
+
     private static final class GlfwWindow implements ToolkitStory.ToolkitWindow {
         private final Process process;
         private final OutputStream in;
