@@ -434,6 +434,15 @@ int nativeHandleForegroundWatch(const Context& context) {
         settle(s, 0, 0)) {
         JNIEnv* env = s.jni.env();
         const WindowNatives& w = s.windowNatives;
+        jintArray size = s.jni.intArray(2);
+        s.check(w.clientSize(env, nullptr, handleOf(s.frames.frame), size) == JNI_TRUE,
+                "the frame's client size cannot be had");
+        RECT client = {};
+        GetClientRect(s.frames.frame, &client);
+        const std::vector<jint> got = s.jni.ints(size);
+        s.check(got == std::vector<jint>{client.right, client.bottom}, "client size %s, not %ldx%ld",
+                describe(got).c_str(), client.right, client.bottom);
+
         const jlong watch = w.openFocusWatch(env, nullptr, handleOf(s.frames.frame));
         s.check(watch != 0, "the frame's foreground cannot be watched");
         if (watch != 0) {
