@@ -30,7 +30,7 @@ bool clientAreaSize(WindowHandle window, int32_t& width, int32_t& height);
 
 // A watch on whether a window has the focus (the X input focus on it or inside it; on Windows
 // its being the foreground window), for windows whose toolkit does not tell Java. One thread
-// owns a watch, from open to close; any thread may wake it while it is open.
+// waits on a watch at a time; any thread may wake it while it is open.
 struct FocusWatch;
 FocusWatch* openFocusWatch(WindowHandle window);
 // Whether the window has the focus now.

@@ -11,15 +11,29 @@ namespace tarnix {
 struct FocusWatch {
     HWND window = nullptr;
     HANDLE wake = nullptr;
+    bool left = false;  // another window came to the front while the watch waited
 };
 
 namespace {
 
-// The watch compares the foreground with the window at this interval: Wine 8 delivers no
-// WinEvents, so a foreground hook alone would notice nothing there.
+// The watch compares the foreground with the window at this interval too: Wine 8 delivers no
+// WinEvents, so the foreground hook alone would notice nothing there.
 constexpr DWORD kForegroundPollMs = 50;
 
 HWND windowOf(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+
+// The watch that the waiting thread's hook tells: out-of-context WinEvents come to the thread that
+// set the hook, as it takes its messages.
+thread_local FocusWatch* hooked = nullptr;
+
+void CALLBACK foregroundChanged(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD) {
+    if (hooked != nullptr && window != hooked->window) hooked->left = true;
+}
+
+void takeMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
 
 }  // namespace
 
@@ -49,14 +63,34 @@ FocusWatch* openFocusWatch(WindowHandle window) {
 
 bool watchedHasFocus(FocusWatch* watch) { return GetForegroundWindow() == watch->window; }
 
+// A foreground that went and came back while the watch waited is told all the same, as a loss,
+// where Windows tells of it (the foreground hook, for the time of the wait): the input system let
+// go of the mice when it saw it go, and they are taken again on the gain that the next call
+// answers at once.
 int awaitFocusChange(FocusWatch* watch, bool had) {
+    hooked = watch;
+    watch->left = false;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                               foregroundChanged, 0, 0, WINEVENT_OUTOFCONTEXT);
+    int answer = -1;
     for (;;) {
-        if (!IsWindow(watch->window)) return -1;
+        if (!IsWindow(watch->window)) break;
+        takeMessages();
+        if (had && watch->left) {
+            answer = 0;
+            break;
+        }
         const bool has = watchedHasFocus(watch);
-        if (has != had) return has ? 1 : 0;
-        const DWORD r = WaitForSingleObject(watch->wake, kForegroundPollMs);
-        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return -1;
+        if (has != had) {
+            answer = has ? 1 : 0;
+            break;
+        }
+        const DWORD r = MsgWaitForMultipleObjects(1, &watch->wake, FALSE, kForegroundPollMs, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
     }
+    if (hook != nullptr) UnhookWinEvent(hook);
+    hooked = nullptr;
+    return answer;
 }
 
 void wakeFocusWatch(FocusWatch* watch) { SetEvent(watch->wake); }
