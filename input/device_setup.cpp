@@ -37,7 +37,7 @@ Setup configureDevice(EnumContext& ctx, const DeviceInstance& instance, int slot
     }
     const WindowHandle window = s.boundWindow.load(std::memory_order_relaxed);
     if (ctx.rebuild) diag("hwnd is %d\n", windowAsInt(window));
-    const HResult coop = di.setCooperativeLevel(device, window, kExclusiveForeground);
+    const HResult coop = di.setCooperativeLevel(device, window, s.cooperativeLevel.load(std::memory_order_relaxed));
     if (failed(coop)) {
         reportCooperativeLevelFailure(coop);
         return Setup::Skipped;

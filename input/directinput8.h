@@ -34,6 +34,8 @@ constexpr uint32_t kEnumAttachedOnly = 1;         // DIEDFL_ATTACHEDONLY
 constexpr int kEnumStop = 0;                      // DIENUM_STOP
 constexpr int kEnumContinue = 1;                  // DIENUM_CONTINUE
 constexpr uint32_t kExclusiveForeground = 5;      // DISCL_EXCLUSIVE | DISCL_FOREGROUND
+constexpr uint32_t kNonExclusiveForeground = 6;   // DISCL_NONEXCLUSIVE | DISCL_FOREGROUND
+constexpr uint32_t kNonExclusiveBackground = 10;  // DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
 constexpr uint32_t kMouseStateSize = 16;          // sizeof(DIMOUSESTATE)
 
 struct Guid {

@@ -45,6 +45,10 @@ struct InputState {
     bool released = false;
 
     std::atomic<WindowHandle> boundWindow{0};
+    // How every mouse is bound to the window: exclusive foreground, as the contract binds them,
+    // unless a host of our own asks before init to share them with the rest of the desktop, in
+    // the foreground only or also in the background.
+    std::atomic<uint32_t> cooperativeLevel{kExclusiveForeground};
     std::atomic<int32_t> terminated{0};
 
     // Lifetime: the library holds the state from load until terminate or unload, and a running

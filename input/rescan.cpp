@@ -62,7 +62,7 @@ void gainedFocus(InputState& s) {
     for (int slot = 0; slot < count; ++slot) {
         InputDevice* device = s.devices[slot];
         if (device == nullptr) continue;
-        const HResult hr = s.di.setCooperativeLevel(device, window, kExclusiveForeground);
+        const HResult hr = s.di.setCooperativeLevel(device, window, s.cooperativeLevel.load(std::memory_order_relaxed));
         if (failed(hr)) reportCooperativeLevelFailure(hr);
         s.di.acquire(device);
     }

@@ -11,6 +11,7 @@
 #include "input_choice.h"
 #include "java_sink.h"
 #include "source_state.h"
+#include "start_up.h"
 #include "window_binding.h"
 
 #define TARNIX_NATIVE(name) Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_##name
@@ -98,17 +99,6 @@ constexpr jint kNeedsWindow = -3;
 // either (those have 32 bits), so that nothing asks a window system about it.
 constexpr WindowHandle kWindowless = ~WindowHandle{0};
 
-jint bindAndSetUp(InputState* s, WindowHandle window) {
-    // The mice are set up once: a second init would add every mouse again after the first.
-    WindowHandle unbound = 0;
-    if (!s->boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
-        diag("init has run already\n");
-        return visibleMice(*s);
-    }
-    firstEnumeration(*s);
-    return visibleMice(*s);
-}
-
 jint init(JNIEnv* env, jobject component) {
     InputState* s = live();
     if (s == nullptr) return -1;
@@ -117,17 +107,28 @@ jint init(JNIEnv* env, jobject component) {
         diag("No native window for the component\n");
         return kNoWindow;
     }
-    return bindAndSetUp(s, window);
+    return startUp(*s, window);
 }
 
 jint initWithoutWindow() {
     InputState* s = live();
     if (s == nullptr) return -1;
     if (chosenInputSystemNeedsWindow()) return kNeedsWindow;
-    return bindAndSetUp(s, kWindowless);
+    return startUp(*s, kWindowless);
 }
 
 }  // namespace
+
+jint startUp(InputState& s, WindowHandle window) {
+    // The mice are set up once: a second init would add every mouse again after the first.
+    WindowHandle unbound = 0;
+    if (!s.boundWindow.compare_exchange_strong(unbound, window, std::memory_order_acq_rel)) {
+        diag("init has run already\n");
+        return visibleMice(s);
+    }
+    firstEnumeration(s);
+    return visibleMice(s);
+}
 }  // namespace tarnix
 
 using namespace tarnix;

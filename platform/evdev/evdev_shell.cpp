@@ -386,8 +386,8 @@ private:
         if (focusLost || !gone.empty()) applyHold();
     }
 
-    // Grabs the devices that acquired device objects read and lets go of the others; watches
-    // the bound window's focus.
+    // Grabs the devices that acquired exclusive device objects read and lets go of the others;
+    // watches the bound window's focus.
     void applyHold() {
         hub::Hold hold = hub_->hold();
         if (hold.window != boundWindow_) {
@@ -403,8 +403,10 @@ private:
                 return;
             }
         }
+        // A shared hold grabs nothing: the events are read all the same, and the desktop
+        // keeps its pointer.
         const std::set<hub::SourceId> wanted =
-            hold.window != 0 ? std::set<hub::SourceId>(hold.sources.begin(), hold.sources.end()) : std::set<hub::SourceId>{};
+            hold.window != 0 && hold.exclusive ? std::set<hub::SourceId>(hold.sources.begin(), hold.sources.end()) : std::set<hub::SourceId>{};
         std::vector<Open*> devices;
         {
             std::lock_guard<std::mutex> lock(m_);

@@ -88,6 +88,8 @@ struct Hub::Device {
     SourceId source;
     bool formatSet = false;
     WindowHandle window = 0;
+    bool exclusive = true;
+    bool background = false;  // read whoever has the foreground
     EventHandle event = nullptr;
     bool acquired = false;
     bool gone = false;
@@ -314,7 +316,7 @@ void Hub::Batch::foregroundLost() {
     State& st = *hub_.state_;
     ++st.foregroundLosses;
     for (auto& d : st.devices) {
-        if (!d->acquired) continue;
+        if (!d->acquired || d->background) continue;
         d->acquired = false;
         d->clearSamples(0);
         d->failure = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
@@ -334,6 +336,7 @@ Hold Hub::hold() const {
     for (const auto& d : state_->devices) {
         if (!d->acquired) continue;
         h.anyAcquired = true;
+        h.exclusive = h.exclusive || d->exclusive;
         if (h.window == 0) h.window = d->window;
         if (!d->system) h.sources.push_back(d->source);
     }
@@ -432,13 +435,18 @@ HResult Hub::setCooperativeLevel(InputDevice* device, WindowHandle window, uint3
         if (!state_->owns(d)) return di::kInvalidArg;
         if (d->acquired) return di::kAcquired;
     }
-    // Exclusive foreground is the one way the library binds its mice.
-    if (flags != kExclusiveForeground) return kNotImplemented;
+    // Foreground, exclusive or shared, and shared in the background are the ways the library
+    // binds its mice; an exclusive hold is for the window in front only.
+    if (flags != kExclusiveForeground && flags != kNonExclusiveForeground && flags != kNonExclusiveBackground) {
+        return kNotImplemented;
+    }
     const HResult check = shell_->checkWindow(window);
     if (failed(check)) return check;
     std::lock_guard<std::mutex> lock(m_);
     if (d->acquired) return di::kAcquired;
     d->window = window;
+    d->exclusive = flags == kExclusiveForeground;
+    d->background = flags == kNonExclusiveBackground;
     return di::kOk;
 }
 
@@ -455,6 +463,7 @@ HResult Hub::acquire(InputDevice* device) {
     auto* d = reinterpret_cast<Device*>(device);
     WindowHandle window = 0;
     uint64_t losses = 0;
+    bool background = false;
     {
         std::lock_guard<std::mutex> lock(m_);
         if (!state_->owns(d)) return di::kInvalidArg;
@@ -464,13 +473,14 @@ HResult Hub::acquire(InputDevice* device) {
         if (d->acquired) return kNoEffect;
         window = d->window;
         losses = state_->foregroundLosses;
+        background = d->background;
     }
-    if (!shell_->isForeground(window)) return di::kOtherAppHasPrio;
+    if (!background && !shell_->isForeground(window)) return di::kOtherAppHasPrio;
     {
         std::lock_guard<std::mutex> lock(m_);
         if (d->gone) return di::kUnplugged;
         if (d->acquired) return kNoEffect;
-        if (state_->foregroundLosses != losses) return di::kOtherAppHasPrio;
+        if (!background && state_->foregroundLosses != losses) return di::kOtherAppHasPrio;
         d->acquired = true;
         d->untold = false;
         // Motion counts from here; the buttons are what the device holds now.

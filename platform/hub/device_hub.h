@@ -76,11 +76,15 @@ constexpr size_t kMaxQueuedSamples = 8192;
 // waiting sets the event again, and a read that takes the last one does not. The system mouse is
 // never set: it reads every source, and a pump that does not read it must not wake for it.
 
-// What a device object's exclusive hold needs now: the window it is bound to and the sources of
-// the acquired device objects (the system mouse, which reads every source, is not among them).
+// What a device object's hold needs now: the window it is bound to and the sources of the
+// acquired device objects (the system mouse, which reads every source, is not among them), and
+// whether any of them is exclusive. A shared hold watches the window's foreground as an
+// exclusive one does, and takes nothing: no grab, no confinement of the cursor, and the
+// system's own mouse messages go on.
 struct Hold {
     WindowHandle window = 0;
     bool anyAcquired = false;
+    bool exclusive = false;
     std::vector<SourceId> sources;
 };
 
@@ -142,7 +146,8 @@ public:
         // The device is gone: its device objects fail their reads as DirectInput's do for a
         // device that was unplugged, once the samples they still hold have been read.
         void removed(SourceId source);
-        // The bound window lost the foreground: every device object is unacquired.
+        // The bound window lost the foreground: every device object bound for the foreground
+        // is unacquired.
         void foregroundLost();
 
     private:

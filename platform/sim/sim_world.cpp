@@ -128,6 +128,7 @@ struct InputDevice {
     std::atomic<bool> released{false};
     std::atomic<bool> formatSet{false};
     std::atomic<bool> cooperative{false};  // has a cooperative level, so the foreground rules hold
+    std::atomic<bool> background{false};   // bound for the background: the foreground rules do not
     std::atomic<Event*> event{nullptr};
     // The driver's side: written by the mouse's moves, taken by reads.
     alignas(64) sim::CountedLock lock;
@@ -385,11 +386,15 @@ HResult setDataFormat(InputDevice* d) {
 HResult setCooperativeLevel(InputDevice* d, WindowHandle window, uint32_t flags) {
     if (auto hr = enterDevice(d, Op::SetCooperativeLevel)) return *hr;
     if (d->acquired) return di::kAcquired;
-    if (flags != kExclusiveForeground || window == 0) return di::kInvalidArg;
+    if ((flags != kExclusiveForeground && flags != kNonExclusiveForeground && flags != kNonExclusiveBackground) ||
+        window == 0) {
+        return di::kInvalidArg;
+    }
     auto isChild = world().isChildWindow.load(std::memory_order_acquire);
     if (isChild != nullptr && isChild(window)) return di::kHandle;
     d->mouse->window = static_cast<int64_t>(window);
     d->cooperative = true;
+    d->background = flags == kNonExclusiveBackground;
     return di::kOk;
 }
 
@@ -405,7 +410,7 @@ HResult acquire(InputDevice* d) {
     if (auto hr = enterDevice(d, Op::Acquire)) return *hr;
     if (!d->mouse->plugged) return di::kUnplugged;
     if (!d->formatSet) return di::kInvalidArg;
-    if (d->cooperative && !world().foreground) return di::kOtherAppHasPrio;
+    if (d->cooperative && !d->background && !world().foreground) return di::kOtherAppHasPrio;
     std::lock_guard<CountedLock> lock(d->lock);
     if (!d->acquired.load(std::memory_order_relaxed)) {
         d->dx = d->dy = d->dz = d->dh = 0;
@@ -632,7 +637,7 @@ void setForeground(bool foreground) {
     // As DirectInput does when the window loses the foreground: every acquired object is
     // unacquired and told so through its event, so that a waiting reader finds out at once.
     for (auto& d : w.devices) {
-        if (d->released) continue;
+        if (d->released || d->background) continue;
         if (unacquireDevice(d.get())) signal(d->event.load(std::memory_order_acquire));
     }
 }

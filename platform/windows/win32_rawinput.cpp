@@ -172,11 +172,12 @@ void Win32RawInputShell::close() {
 
 bool Win32RawInputShell::registerMice() {
     // Usage page 1 (generic desktop), usage 2 (mouse): every mouse, also while another
-    // process has the foreground, and told of mice coming and going; while the mice are held,
-    // without the legacy mouse messages, as DirectInput's exclusive mouse has it.
+    // process has the foreground, and told of mice coming and going; while the mice are held
+    // exclusively, without the legacy mouse messages, as DirectInput's exclusive mouse has it
+    // (shared mice leave the system's own mouse messages to the process's windows).
     const bool held = heldWindow_.load(std::memory_order_acquire) != nullptr;
     DWORD flags = RIDEV_INPUTSINK | RIDEV_DEVNOTIFY;
-    if (held) flags |= RIDEV_NOLEGACY;
+    if (held && heldExclusive_.load(std::memory_order_acquire)) flags |= RIDEV_NOLEGACY;
     RAWINPUTDEVICE mice = {1, 2, flags, window_.load(std::memory_order_acquire)};
     return RegisterRawInputDevices(&mice, 1, sizeof mice) != FALSE;
 }

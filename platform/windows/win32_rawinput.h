@@ -118,9 +118,12 @@ private:
     HWND held_ = nullptr;  // the window the cursor is held in, with holdMutex_
     POINT restore_ = {};   // where the cursor was when the hold began, with holdMutex_
     bool confinedSeen_ = false;  // with holdMutex_: the confinement was seen in place
+    bool confines_ = false;      // with holdMutex_: the hold held now confines the cursor
     bool stopped_ = false;  // with holdMutex_: no call into the hub any more
     // What the shell's thread compares the foreground with, and registers for.
     std::atomic<HWND> heldWindow_{nullptr};
+    // Whether the hold is exclusive: the cursor confined, the legacy messages held back.
+    std::atomic<bool> heldExclusive_{true};
 
     // The product strings asked for so far, by key: a device's does not change while it is
     // attached, and opening it costs a kernel round trip. hid.dll is loaded from the system

@@ -38,26 +38,32 @@ void Win32RawInputShell::holdChanged() {
         // Held also for a window that is gone: it is not in the foreground, and the shell's
         // thread unacquires everything when it sees that.
         if (hold.anyAcquired) wanted = reinterpret_cast<HWND>(hold.window);
+        heldExclusive_.store(hold.exclusive, std::memory_order_release);
     }
     holdCursor(wanted);
 }
 
 void Win32RawInputShell::holdCursor(HWND window) {
     if (window == held_) return;
-    if (held_ == nullptr) GetCursorPos(&restore_);
+    // A shared hold leaves the cursor to the desktop, from its start to its end; the foreground
+    // is watched all the same.
+    if (held_ == nullptr) {
+        confines_ = heldExclusive_.load(std::memory_order_acquire);
+        if (confines_) GetCursorPos(&restore_);
+    }
     RECT client;
     if (window != nullptr) {
-        if (clientOnScreen(window, client)) {
+        if (confines_ && clientOnScreen(window, client)) {
             SetCursorPos((client.left + client.right) / 2, (client.top + client.bottom) / 2);
             ClipCursor(&client);
         }
-    } else {
+    } else if (confines_) {
         ClipCursor(nullptr);
         putCursorBack(restore_);
     }
     held_ = window;
     // Asked for just now: lifted before a tick saw it, it is taken again once all the same.
-    confinedSeen_ = window != nullptr;
+    confinedSeen_ = window != nullptr && confines_;
     heldWindow_.store(window, std::memory_order_release);
     const HWND reader = window_.load(std::memory_order_acquire);
     if (reader == nullptr) return;
@@ -74,7 +80,7 @@ void Win32RawInputShell::keepCursorHeld() {
     std::unique_lock<std::mutex> lock(holdMutex_, std::try_to_lock);
     RECT client;
     RECT clip;
-    if (!lock.owns_lock() || held_ == nullptr || !clientOnScreen(held_, client) ||
+    if (!lock.owns_lock() || held_ == nullptr || !confines_ || !clientOnScreen(held_, client) ||
         !GetClipCursor(&clip)) {
         return;
     }

@@ -464,8 +464,8 @@ private:
         }
     }
 
-    // Grabs the devices that acquired device objects read, on the bound window, and lets go of
-    // the others; watches the bound window's focus.
+    // Grabs the devices that acquired exclusive device objects read, on the bound window, and
+    // lets go of the others; watches the bound window's focus.
     void applyHold() {
         hub::Hold hold = hub_->hold();
         if (hold.window != boundWindow_) {
@@ -486,7 +486,9 @@ private:
         }
         const xcb_window_t window = watched_;
         std::set<uint16_t> wanted;
-        if (window != XCB_WINDOW_NONE) {
+        // A shared hold grabs nothing: the raw events on the root tell the mice apart, and
+        // the desktop's pointer goes on as before.
+        if (window != XCB_WINDOW_NONE && hold.exclusive) {
             for (hub::SourceId source : hold.sources) wanted.insert(static_cast<uint16_t>(source));
         }
         for (auto it = grabbed_.begin(); it != grabbed_.end();) {

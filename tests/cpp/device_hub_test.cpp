@@ -166,7 +166,11 @@ TEST_F(HubTest, ExclusiveForegroundRules) {
         {"Acquire before a cooperative level", di.acquire(d), di::kNotInitialized},
         {"SetCooperativeLevel without a window", di.setCooperativeLevel(d, 0, kExclusiveForeground), di::kInvalidArg},
         {"SetCooperativeLevel with a child window", di.setCooperativeLevel(d, kChild, kExclusiveForeground), di::kHandle},
-        {"SetCooperativeLevel non-exclusive", di.setCooperativeLevel(d, kFrame, 0x2 | 0x8), static_cast<HResult>(0x80004001u)},
+        {"SetCooperativeLevel non-exclusive background", di.setCooperativeLevel(d, kFrame, kNonExclusiveBackground), di::kOk},
+        {"SetCooperativeLevel non-exclusive without foreground or background", di.setCooperativeLevel(d, kFrame, 0x2), static_cast<HResult>(0x80004001u)},
+        {"SetCooperativeLevel exclusive background", di.setCooperativeLevel(d, kFrame, 0x1 | 0x8), static_cast<HResult>(0x80004001u)},
+        {"SetCooperativeLevel non-exclusive with a child window", di.setCooperativeLevel(d, kChild, kNonExclusiveForeground), di::kHandle},
+        {"SetCooperativeLevel non-exclusive", di.setCooperativeLevel(d, kFrame, kNonExclusiveForeground), di::kOk},
         {"SetCooperativeLevel", di.setCooperativeLevel(d, kFrame, kExclusiveForeground), di::kOk},
         {"GetDeviceState unacquired", di.getDeviceState(d, kMouseStateSize, &s), di::kNotAcquired},
         {"Unacquire unacquired", di.unacquire(d), 1},
@@ -629,6 +633,55 @@ TEST_F(HubTest, TheHoldNamesTheWindowAndTheAcquiredMiceAndChangesWithThem) {
     ASSERT_EQ(di.unacquire(m1), di::kOk);
     ASSERT_EQ(di.unacquire(system), di::kOk);
     EXPECT_FALSE(hub().hold().anyAcquired);
+}
+
+// Shared mice take nothing from the desktop: the shell holds (grabs, confines) only while an
+// acquired object is exclusive, and keeps the foreground rules for both.
+TEST_F(HubTest, TheHoldIsExclusiveWhileAnAcquiredObjectIsExclusive) {
+    const struct {
+        const char* name;
+        uint32_t system;
+        uint32_t mouse;
+        bool exclusive;
+    } cases[] = {
+        {"both exclusive", kExclusiveForeground, kExclusiveForeground, true},
+        {"both shared", kNonExclusiveForeground, kNonExclusiveForeground, false},
+        {"the mouse exclusive", kNonExclusiveForeground, kExclusiveForeground, true},
+    };
+    attach({1});
+    enumerate();
+    for (const auto& c : cases) {
+        InputDevice* system = open(hub::kSystemMouseGuid, nullptr, c.system);
+        InputDevice* m1 = openMouse(1, nullptr, c.mouse);
+        ASSERT_TRUE(system && m1) << c.name;
+        hub::Hold h = hub().hold();
+        EXPECT_TRUE(h.anyAcquired) << c.name;
+        EXPECT_EQ(h.exclusive, c.exclusive) << c.name;
+        EXPECT_EQ(h.sources, (std::vector<hub::SourceId>{1})) << c.name;
+        shell.foreground = 0x999;
+        { hub::Hub::Batch(hub()).foregroundLost(); }
+        EXPECT_FALSE(hub().hold().anyAcquired) << c.name << ": the foreground lost";
+        EXPECT_EQ(di.acquire(m1), di::kOtherAppHasPrio) << c.name;
+        shell.foreground = kFrame;
+        ASSERT_EQ(di.release(m1), di::kOk);
+        ASSERT_EQ(di.release(system), di::kOk);
+        devices.clear();
+    }
+}
+
+// Shared in the background: acquired whoever has the foreground, and kept through its loss.
+TEST_F(HubTest, ABackgroundObjectIgnoresTheForeground) {
+    attach({1});
+    enumerate();
+    shell.foreground = 0x999;
+    InputDevice* m1 = openMouse(1, nullptr, kNonExclusiveBackground);
+    ASSERT_NE(m1, nullptr) << "not acquired while another window is in front";
+    EXPECT_FALSE(hub().hold().exclusive);
+    { hub::Hub::Batch b(hub()); b.report(1, motion(3, 4)); }
+    { hub::Hub::Batch(hub()).foregroundLost(); }
+    EXPECT_TRUE(hub().hold().anyAcquired) << "unacquired by a loss of the foreground";
+    EXPECT_EQ(read(m1), "3 4 0 b0");
+    shell.foreground = kFrame;
 }
 
 TEST_F(HubTest, ReleasingTheInterfaceStopsTheReader) {

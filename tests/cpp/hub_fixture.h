@@ -227,22 +227,22 @@ protected:
     }
 
     // A device object set up as the library sets one up, acquired; nullptr when a step failed.
-    InputDevice* open(const Guid& guid, CountedEvent** event = nullptr) {
+    InputDevice* open(const Guid& guid, CountedEvent** event = nullptr, uint32_t level = kExclusiveForeground) {
         InputDevice* d = nullptr;
         if (failed(di.createDevice(input, guid, &d))) return nullptr;
         devices.push_back(d);
         auto* e = new CountedEvent;
         events.push_back(e);
         if (failed(di.setDataFormat(d)) ||
-            failed(di.setCooperativeLevel(d, kFrame, kExclusiveForeground)) ||
+            failed(di.setCooperativeLevel(d, kFrame, level)) ||
             failed(di.setEventNotification(d, asHandle(*e))) || failed(di.acquire(d))) {
             return nullptr;
         }
         if (event != nullptr) *event = e;
         return d;
     }
-    InputDevice* openMouse(hub::SourceId id, CountedEvent** event = nullptr) {
-        return open(hub::guidForKey(mouseInfo(id).key), event);
+    InputDevice* openMouse(hub::SourceId id, CountedEvent** event = nullptr, uint32_t level = kExclusiveForeground) {
+        return open(hub::guidForKey(mouseInfo(id).key), event, level);
     }
 
     std::string read(InputDevice* d) {

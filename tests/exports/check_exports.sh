@@ -43,6 +43,14 @@ own_natives() {
 LibraryLifetime renewLibrary 8
 LibraryDiagnostics hook 8
 LibraryDiagnostics inputSystem 8
+NativeWindows bindWindow 16
+NativeWindows setAccess 12
+NativeWindows clientSize 20
+NativeWindows openFocusWatch 16
+NativeWindows hasFocus 16
+NativeWindows awaitFocusChange 20
+NativeWindows wakeFocusWatch 16
+NativeWindows closeFocusWatch 16
 TABLE
 }
 source_class=Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -130,6 +131,28 @@ public:
         detailDeclared_ = true;
     }
     void slowCallbacks(unsigned long ms) override { callbackDelayMs_.store(ms); }
+    jintArray intArray(int length) override {
+        std::lock_guard<std::mutex> lock(m_);
+        arrays_.push_back(std::make_unique<std::vector<jint>>(static_cast<size_t>(length)));
+        return reinterpret_cast<jintArray>(arrays_.back().get());
+    }
+    std::vector<jint> ints(jintArray array) const override {
+        std::lock_guard<std::mutex> lock(m_);
+        return *liveArray(array);
+    }
+    jsize arrayLength(jarray array) {
+        std::lock_guard<std::mutex> lock(m_);
+        return static_cast<jsize>(liveArray(array)->size());
+    }
+    // Out of bounds a JVM throws ArrayIndexOutOfBoundsException; the library never lets it.
+    void setInts(jintArray array, jsize start, jsize length, const jint* from) {
+        std::lock_guard<std::mutex> lock(m_);
+        std::vector<jint>* a = liveArray(array);
+        if (start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > a->size()) {
+            fail("SetIntArrayRegion out of the array's bounds");
+        }
+        std::copy(from, from + length, a->begin() + start);
+    }
 
     jclass getObjectClass(jobject object);
     jclass findClass(const char* name);
@@ -149,6 +172,12 @@ public:
 private:
     jobject newLocalRef(const void* object);
     const StringObject* liveString(jobject s) const;
+    std::vector<jint>* liveArray(jobject a) const {
+        for (const auto& array : arrays_) {
+            if (reinterpret_cast<jobject>(array.get()) == a) return array.get();
+        }
+        fail("an array the harness never gave out");
+    }
 
     JNINativeInterface_ table_;
     JNIEnv env_;
@@ -170,6 +199,7 @@ private:
     std::map<const void*, int> live_;
     std::map<const void*, std::unique_ptr<StringObject>> strings_;
     std::map<const char*, std::unique_ptr<char[]>> utfChars_;
+    std::vector<std::unique_ptr<std::vector<jint>>> arrays_;
     int exceptionClears_ = 0;
     bool pending_ = false;  // a NoSuchMethodError of a lookup, as a JVM leaves it
     bool detailDeclared_ = false;
@@ -232,6 +262,11 @@ void JNICALL deleteLocalRef(JNIEnv*, jobject ref) { jvm()->deleteLocalRef(ref); 
 
 jint JNICALL getEnv(JavaVM*, void** out, jint version) { return jvm()->getEnv(out, version); }
 
+jsize JNICALL getArrayLength(JNIEnv*, jarray array) { return jvm()->arrayLength(array); }
+void JNICALL setIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, const jint* from) {
+    jvm()->setInts(array, start, length, from);
+}
+
 Jvm::Jvm() {
     fillWithTraps(reinterpret_cast<void**>(&table_), std::make_index_sequence<kSlots>());
     table_.GetObjectClass = harness::getObjectClass;
@@ -249,6 +284,8 @@ Jvm::Jvm() {
     table_.ExceptionClear = exceptionClear;
     table_.ExceptionDescribe = exceptionDescribe;
     table_.DeleteLocalRef = harness::deleteLocalRef;
+    table_.GetArrayLength = getArrayLength;
+    table_.SetIntArrayRegion = setIntArrayRegion;
     env_.functions = &table_;
     fillVmWithTraps(reinterpret_cast<void**>(&vmTable_), std::make_index_sequence<kVmSlots>());
     vmTable_.GetEnv = harness::getEnv;

@@ -59,6 +59,10 @@ public:
     virtual void declareDetailCallback() = 0;
     // From now on every callback takes this long before it returns, as a slow listener does.
     virtual void slowCallbacks(unsigned long ms) = 0;
+    // An int[] of the harness's, as a Java caller passes one to a native: its length and what
+    // the library stored in it.
+    virtual jintArray intArray(int length) = 0;
+    virtual std::vector<jint> ints(jintArray array) const = 0;
 
 protected:
     ~FakeJvm() = default;

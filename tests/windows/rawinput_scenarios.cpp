@@ -1,6 +1,7 @@
 // What a JVM does with the library with Raw Input chosen: Wine's mouse, read on its own, is Java
 // mouse 0, so SendInput travels the whole way to generateMouseEvent.
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -505,6 +506,148 @@ int rawInputTerminateWhileWaiting(const Context& context) {
     return s.exitCode();
 }
 
+// The access of setAccess that shares the mice in the foreground (Access.SHARED's ordinal).
+constexpr jint kShared = 1;
+
+jlong handleOf(HWND window) { return static_cast<jlong>(reinterpret_cast<intptr_t>(window)); }
+
+struct FocusWait {
+    const WindowNatives* natives;
+    JNIEnv* env;
+    jlong watch;
+    jboolean had;
+    jint result;
+};
+
+DWORD WINAPI awaitFocusOnThread(void* p) {
+    auto* w = static_cast<FocusWait*>(p);
+    w->result = w->natives->awaitFocusChange(w->env, nullptr, w->watch, w->had);
+    return 0;
+}
+
+// What the watch answers when it waits, as the Java API's watch thread does, on a thread of its
+// own while this one does what changes the foreground; -2 when it did not answer in time.
+jint awaitFocusChange(Scenario& s, jlong watch, bool had, const std::function<void()>& change) {
+    FocusWait w = {&s.windowNatives, s.jni.env(), watch, static_cast<jboolean>(had ? JNI_TRUE : JNI_FALSE), -2};
+    HANDLE thread = CreateThread(nullptr, 0, awaitFocusOnThread, &w, 0, nullptr);
+    if (thread == nullptr) return -2;
+    change();
+    const bool ended = pumpUntil([thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+    if (!ended) {
+        // Woken so that the thread ends before w goes.
+        s.windowNatives.wakeFocusWatch(s.jni.env(), nullptr, watch);
+        WaitForSingleObject(thread, INFINITE);
+    }
+    CloseHandle(thread);
+    return ended ? w.result : -2;
+}
+
+// A window given by its native handle, as a GLFW window's HWND: bound without the AWT native
+// interface, at its top-level window; its foreground watched by the library, which tells the
+// loss and the gain (on which the Java API calls gainedFocus), and returns when woken.
+int nativeHandleForegroundWatch(const Context& context) {
+    Scenario s(context);
+    if (s.start() && s.bindNative(s.frames.component, s.frames.frame, s.javaMice()) && s.startPump() &&
+        settle(s, 0, 0)) {
+        JNIEnv* env = s.jni.env();
+        const WindowNatives& w = s.windowNatives;
+        jintArray size = s.jni.intArray(2);
+        s.check(w.clientSize(env, nullptr, handleOf(s.frames.frame), size) == JNI_TRUE,
+                "the frame's client size cannot be had");
+        RECT client = {};
+        GetClientRect(s.frames.frame, &client);
+        const std::vector<jint> got = s.jni.ints(size);
+        s.check(got == std::vector<jint>{client.right, client.bottom}, "client size %s, not %ldx%ld",
+                describe(got).c_str(), client.right, client.bottom);
+
+        const jlong watch = w.openFocusWatch(env, nullptr, handleOf(s.frames.frame));
+        s.check(watch != 0, "the frame's foreground cannot be watched");
+        if (watch != 0) {
+            s.check(w.hasFocus(env, nullptr, watch) == JNI_TRUE, "the watch finds the frame not in front");
+            s.check(awaitFocusChange(s, watch, true, [&] { activate(s.frames.other); }) == 0,
+                    "the watch did not tell the frame's loss of the foreground");
+            s.check(pumpUntil([] { return releasedAtRest(); }), "the mouse stays acquired without the focus");
+            s.check(awaitFocusChange(s, watch, false, [&] { activate(s.frames.frame); }) == 1,
+                    "the watch did not tell the frame's gain of the foreground");
+            s.natives.gainedFocus(env, s.jni.source());
+            s.check(pumpUntil([&] { return acquiredFor(s.frames.frame); }),
+                    "gainedFocus does not acquire the mouse for the frame again");
+            s.natives.setLocation(env, s.jni.source(), 0, 10, 10, 0);
+            expectEvents(s, "motion after the gain", {motion(3, 1)}, {{kMouseMoved, 0, 13, 11, 0, 0}});
+            s.check(awaitFocusChange(s, watch, true, [&] { w.wakeFocusWatch(env, nullptr, watch); }) == -1,
+                    "a woken watch did not return");
+            w.closeFocusWatch(env, nullptr, watch);
+        }
+        s.terminateFromAnotherThread();
+    }
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// The process's registration of the mice: its flags, or -1 when there is none.
+long registrationFlags() {
+    RAWINPUTDEVICE list[8];
+    UINT count = 8;
+    const UINT got = GetRegisteredRawInputDevices(list, &count, sizeof(RAWINPUTDEVICE));
+    for (UINT i = 0; got != static_cast<UINT>(-1) && i < got; ++i) {
+        if (list[i].usUsagePage == 1 && list[i].usUsage == 2) return static_cast<long>(list[i].dwFlags);
+    }
+    return -1;
+}
+
+// Shared mice: read apart all the same, but the cursor is not confined and the frame gets its
+// ordinary mouse messages: the registration asks for no RIDEV_NOLEGACY.
+int rawInputShared(const Context& context) {
+    Scenario s(context);
+    if (!s.start()) return s.exitCode();
+    s.windowNatives.setAccess(s.jni.env(), nullptr, kShared);
+    const POINT centre = clientCentre(s.frames.frame);
+    SetCursorPos(centre.x, centre.y);
+    if (s.init(s.frames.component, s.frames.frame, s.javaMice(), false) && s.startPump() && settle(s, 0, 0)) {
+        const long flags = registrationFlags();
+        s.check(flags >= 0 && (flags & RIDEV_NOLEGACY) == 0, "shared: the registration's flags are 0x%lx", flags);
+        const int before = legacyMouseMessages();
+        expectEvents(s, "motion and a click", {motion(2, 2), leftDown, leftUp},
+                     {{kMouseMoved, 0, 2, 2, 0, 0},
+                      {kMousePressed, 1, 2, 2, 0, 0},
+                      {kMouseReleased, 1, 2, 2, 0, 0},
+                      {kMouseClicked, 1, 2, 2, 0, 1}});
+        s.check(pumpUntil([&] { return legacyMouseMessages() > before; }),
+                "shared: no ordinary mouse message reached the frame");
+        const RECT c = clipRect();
+        s.check(sameRect(c, screenRect()), "shared: the cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top,
+                c.right, c.bottom);
+        // The release leaves the cursor where the user left it: no confinement to lift, no
+        // place to put it back to.
+        putCursorAtRest();
+        s.terminateFromAnotherThread();
+    }
+    putCursorAtRest();
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
+// DirectInput 8's non-exclusive foreground mouse: Wine's one mouse in slot 0 wakes the pump,
+// and nothing confines the cursor.
+int directInputShared(const Context& context) {
+    Scenario s(context);
+    if (!s.start()) return s.exitCode();
+    s.windowNatives.setAccess(s.jni.env(), nullptr, kShared);
+    if (s.init(s.frames.component, s.frames.frame, s.javaMice(), false) && s.startPump()) {
+        s.wakePumpWithPointerMotion();
+        const RECT c = clipRect();
+        s.check(sameRect(c, screenRect()), "shared: the cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top,
+                c.right, c.bottom);
+        // The release leaves the cursor where the user left it: no confinement to lift, no
+        // place to put it back to.
+        putCursorAtRest();
+        s.terminateFromAnotherThread();
+    }
+    putCursorAtRest();
+    if (s.module != nullptr) s.unload();
+    return s.exitCode();
+}
+
 const Host kRawInput = {Executable::Runtime, 0, true, "rawinput"};
 
 }  // namespace
@@ -555,6 +698,9 @@ const ScenarioCase kRawInputScenarios[] = {
     {"RawInputRemovalAfterAClick", rawInputRemovalAfterAClick, "", kRawInput},
     {"RawInputButtonHeldAcrossASwap", rawInputButtonHeldAcrossASwap, "", kRawInput},
     {"RawInputTimesOfTheRead", rawInputTimesOfTheRead, "", kRawInput},
+    {"RawInputNativeHandleForegroundWatch", nativeHandleForegroundWatch, "", kRawInput},
+    {"RawInputShared", rawInputShared, "", kRawInput},
+    {"DirectInputShared", directInputShared, "", {}},
 };
 const size_t kRawInputScenarioCount = sizeof kRawInputScenarios / sizeof kRawInputScenarios[0];
 

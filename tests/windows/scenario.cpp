@@ -120,7 +120,8 @@ bool Scenario::start() {
         jni.setProperty("ovenna.tarnix.mouse.input", context_.host.inputProperty);
     }
     std::string error;
-    const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error);
+    const bool loaded = loadTarnix(context_.tarnixmouse, module, natives, entry_, error) &&
+                        findWindowNatives(module, windowNatives, error);
     check(loaded, "%s", error.c_str());
     if (!loaded) return false;
     callOnLoad();
@@ -194,13 +195,28 @@ bool Scenario::init(HWND componentWindow, HWND bound, jint expectedMice, bool ac
     check(o.parents.size() == 1 && o.parents[0].window == componentWindow &&
               o.parents[0].parent == parent,
           "GetParent was not asked once, for the component's window, naming the window to bind");
+    return checkBound(bound, mice, expectedMice, acquiredNow);
+}
+
+bool Scenario::bindNative(HWND handle, HWND bound, jint expectedMice, bool acquiredNow) {
+    const jint mice = windowNatives.bindWindow(jni.env(), nullptr,
+                                               static_cast<jlong>(reinterpret_cast<intptr_t>(handle)));
+    check(mice == expectedMice, "bindWindow returned %ld, not %ld", static_cast<long>(mice),
+          static_cast<long>(expectedMice));
+    check(jni.liveLocalRefs() == 0, "bindWindow left %d local references", jni.liveLocalRefs());
+    check(observed().parents.empty(), "bindWindow asked GetParent for a window");
+    return checkBound(bound, mice, expectedMice, acquiredNow);
+}
+
+bool Scenario::checkBound(HWND bound, jint mice, jint expectedMice, bool acquiredNow) {
+    const Observed o = observed();
     if (expectedMice < 0 || !acquiredNow) {
-        // Nothing acquired: nothing confines the cursor. Its position proves nothing here: Wine
-        // moves it to where the display's pointer is when windows come and go.
+        // Nothing acquired, or shared: nothing confines the cursor. Its position proves nothing
+        // here: Wine moves it to where the display's pointer is when windows come and go.
         pumpFor(300);
         const RECT c = clipRect();
-        check(sameRect(c, screenRect()), "a mouse is acquired although none can be: the "
-              "cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top, c.right, c.bottom);
+        check(sameRect(c, screenRect()), "the cursor is confined to (%ld,%ld)-(%ld,%ld), though no "
+              "mouse may hold it", c.left, c.top, c.right, c.bottom);
         if (expectedMice >= 0) slots_ = expectedMice + 1;
         return mice == expectedMice;
     }

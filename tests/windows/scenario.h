@@ -52,6 +52,9 @@ public:
     // is Java mouse 0.
     // acquired: whether the mice can be had now, as they cannot while another window is in front.
     bool init(HWND component, HWND bound, jint mice, bool acquired = true);
+    // The same through the Java API's own native for a window given by its native handle: no
+    // AWT native interface and no GetParent; the library binds the handle's top-level window.
+    bool bindNative(HWND handle, HWND bound, jint mice, bool acquired = true);
     // Wine's one mouse set up in the input system chosen.
     bool init(HWND component, HWND bound) { return init(component, bound, javaMice()); }
     // How many mice Java sees of Wine's one mouse with the input system chosen.
@@ -78,6 +81,7 @@ public:
     // The host class declares the detailed callback too (FakeJvm::declareDetailCallback).
     bool detailHost = false;
     TarnixNatives natives{};
+    WindowNatives windowNatives{};
     HMODULE module = nullptr;
     StandinComponent component{};
 
@@ -87,6 +91,8 @@ public:
     HANDLE wakeEvent = nullptr;
 
 private:
+    // What init and bindNative check once the window is bound.
+    bool checkBound(HWND bound, jint mice, jint expectedMice, bool acquiredNow);
     size_t pumpWaitsBegun() const;
     bool pumpBlocked() const;
 

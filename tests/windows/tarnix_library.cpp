@@ -5,8 +5,9 @@ namespace harness {
 namespace {
 
 template <typename F>
-bool find(HMODULE module, const char* method, F& function, std::string& error) {
-    const std::string symbol = jniSymbol(method, function);
+bool find(HMODULE module, const char* method, F& function, std::string& error,
+          const char* cls = "TarnixMultiMouseEventSource") {
+    const std::string symbol = jniSymbol(method, function, cls);
     FARPROC p = GetProcAddress(module, symbol.c_str());
     if (p == nullptr) {
         error += "no export " + symbol + "\n";
@@ -53,6 +54,19 @@ bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& n, Lib
     ok = find(module, "unsetMotionConstraint__I", n.unsetMotionConstraint, error) && ok;
     ok = find(module, "setClickCountTimeSpan", n.setClickCountTimeSpan, error) && ok;
     ok = find(module, "getClickCountTimeSpan", n.getClickCountTimeSpan, error) && ok;
+    return ok;
+}
+
+bool findWindowNatives(HMODULE module, WindowNatives& n, std::string& error) {
+    const char* const cls = "NativeWindows";
+    bool ok = find(module, "bindWindow", n.bindWindow, error, cls);
+    ok = find(module, "setAccess", n.setAccess, error, cls) && ok;
+    ok = find(module, "clientSize", n.clientSize, error, cls) && ok;
+    ok = find(module, "openFocusWatch", n.openFocusWatch, error, cls) && ok;
+    ok = find(module, "hasFocus", n.hasFocus, error, cls) && ok;
+    ok = find(module, "awaitFocusChange", n.awaitFocusChange, error, cls) && ok;
+    ok = find(module, "wakeFocusWatch", n.wakeFocusWatch, error, cls) && ok;
+    ok = find(module, "closeFocusWatch", n.closeFocusWatch, error, cls) && ok;
     return ok;
 }
 

@@ -24,12 +24,25 @@ struct TarnixNatives {
     jlong(JNICALL* getClickCountTimeSpan)(JNIEnv*, jobject);
 };
 
-// The symbol a JVM looks up for a native method of TarnixMultiMouseEventSource: on x86 the
-// stdcall decoration, with the bytes of the arguments of the declared type.
+// The natives of the Java API's own class for windows that are not AWT's, beside the contract's.
+struct WindowNatives {
+    jint(JNICALL* bindWindow)(JNIEnv*, jclass, jlong);
+    void(JNICALL* setAccess)(JNIEnv*, jclass, jint);
+    jboolean(JNICALL* clientSize)(JNIEnv*, jclass, jlong, jintArray);
+    jlong(JNICALL* openFocusWatch)(JNIEnv*, jclass, jlong);
+    jboolean(JNICALL* hasFocus)(JNIEnv*, jclass, jlong);
+    jint(JNICALL* awaitFocusChange)(JNIEnv*, jclass, jlong, jboolean);
+    void(JNICALL* wakeFocusWatch)(JNIEnv*, jclass, jlong);
+    void(JNICALL* closeFocusWatch)(JNIEnv*, jclass, jlong);
+};
+
+// The symbol a JVM looks up for a native method of a class of the API (by default
+// TarnixMultiMouseEventSource): on x86 the stdcall decoration, with the bytes of the arguments
+// of the declared type.
 template <typename R, typename... Args>
-std::string jniSymbol(const char* method, R(JNICALL*)(Args...)) {
-    const std::string name =
-        std::string("Java_ovenna_tarnix_mouse_TarnixMultiMouseEventSource_") + method;
+std::string jniSymbol(const char* method, R(JNICALL*)(Args...),
+                      const char* cls = "TarnixMultiMouseEventSource") {
+    const std::string name = std::string("Java_ovenna_tarnix_mouse_") + cls + "_" + method;
 #ifdef _WIN64
     return name;
 #else
@@ -47,5 +60,7 @@ struct LibraryEntry {
 // Loads the library and finds every native; false, with the reason in error, when it cannot.
 bool loadTarnix(const std::wstring& path, HMODULE& module, TarnixNatives& natives,
                 LibraryEntry& entry, std::string& error);
+// The window natives of a loaded library; false, with the reason in error, when one is missing.
+bool findWindowNatives(HMODULE module, WindowNatives& natives, std::string& error);
 
 }  // namespace harness

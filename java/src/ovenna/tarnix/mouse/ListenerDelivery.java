@@ -307,7 +307,7 @@ final class ListenerDelivery {
             gate.notifyAll();
         }
         try {
-            if (EventQueue.isDispatchThread()) {
+            if (onEventDispatchThread()) {
                 SecondaryLoop loop = Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
                 Thread waiter = new Thread(() -> {
                     try {
@@ -329,6 +329,15 @@ final class ListenerDelivery {
                 gate.notifyAll();
             }
         }
+    }
+
+    // Without starting AWT's toolkit where nothing has: a program whose window is another
+    // toolkit's (GTK's, under SWT or JavaFX) may never have started it, and starting it there
+    // puts a second X error handler beside the toolkit's own. A thread of that class exists only
+    // once the toolkit runs.
+    private static boolean onEventDispatchThread() {
+        return Thread.currentThread().getClass().getName().equals("java.awt.EventDispatchThread")
+                && EventQueue.isDispatchThread();
     }
 
     private void awaitOthers(Thread closer, Thread p) {

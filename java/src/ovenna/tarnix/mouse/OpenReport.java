@@ -15,9 +15,9 @@ final class OpenReport {
     private OpenReport() {
     }
 
-    static String of(Window window, List<MouseDevice> mice) {
+    static String of(String window, List<MouseDevice> mice) {
         StringBuilder b = new StringBuilder("Mice read through ").append(LibraryDiagnostics.inputSystemName());
-        if (window != null) b.append(" for ").append(describe(window));
+        if (window != null) b.append(" for ").append(window);
         b.append(": ").append(mice.size()).append(mice.size() == 1 ? " mouse" : " mice");
         for (int i = 0; i < mice.size() && i < NAMED; i++) {
             MouseDevice d = mice.get(i);

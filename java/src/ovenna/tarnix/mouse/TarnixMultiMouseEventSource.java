@@ -1,16 +1,11 @@
 package ovenna.tarnix.mouse;
 
 import java.awt.Component;
+import java.awt.Dimension;
 import java.awt.EventQueue;
-import java.awt.GraphicsEnvironment;
 import java.awt.HeadlessException;
-import java.awt.Window;
-import java.awt.event.WindowEvent;
-import java.awt.event.WindowFocusListener;
 import java.util.List;
 import java.util.Objects;
-import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * Mouse events from several physical mice, told apart: the one entry point of the library.
@@ -26,6 +21,13 @@ import java.util.concurrent.atomic.AtomicReference;
  * ...
  * mice.close();
  * }</pre>
+ *
+ * <p><b>Other toolkits, and shared mice.</b> {@link #open(MouseWindow, Access)} takes a window of
+ * any toolkit: a native window handle as GLFW has one, an SWT shell or a JavaFX stage (see
+ * {@link MouseWindow}). {@link Access#SHARED} reports every mouse apart without taking it from
+ * the desktop, so the system cursor and the window's own widgets keep working with it;
+ * {@link Access#EXCLUSIVE}, as {@code open(Component)} binds the mice, keeps them for the window.
+ * What is said below of AWT's focus holds for the others too, with the focus watched natively.
  *
  * <p><b>The window.</b> AWT and Swing components alike will do: the mice are bound to the
  * component's top-level window, the frame, dialog or window that contains it, whatever component
@@ -95,9 +97,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     private PointerSpeed allMiceSpeed;
     private long clickSpanAtClose;
 
-    private final Window window;
-    private final WindowFocusListener focusWatch;
-    private volatile DisposalWatch disposalWatch;
+    // Null for the bare natives object and for a source without a window.
+    private final WindowBinding binding;
+    private final Access access;
     // Where this source was opened, for the refusal of a second one while it is open.
     private final Throwable openedAt;
     private volatile Thread pump;
@@ -105,8 +107,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** A bare object for driving the natives directly; it has no window, pump or focus watch. */
     private TarnixMultiMouseEventSource() {
         NativeLibrary.load(defaultChoice(), false);
-        window = null;
-        focusWatch = null;
+        binding = null;
+        access = Access.EXCLUSIVE;
         openedAt = null;
     }
 
@@ -127,21 +129,19 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     private TarnixMultiMouseEventSource(Component component, InputSystem system) {
-        Objects.requireNonNull(component, "component");
-        if (GraphicsEnvironment.isHeadless()) {
-            throw new HeadlessException("this JVM has no display (no DISPLAY, or java.awt.headless=true), and the "
-                    + "mice of a window need one; for simulated mice in a test, openWithoutWindow() needs none");
-        }
+        this(MouseWindow.of(component), system, Access.EXCLUSIVE);
+    }
+
+    private TarnixMultiMouseEventSource(MouseWindow window, InputSystem system, Access access) {
+        Objects.requireNonNull(window, "window");
+        Objects.requireNonNull(access, "access");
+        window.requireDisplay();
         if (system != null && !system.isAvailable()) {
             throw new IllegalArgumentException(system + " is not an input system of this platform ("
                     + System.getProperty("os.name") + ")");
         }
-        if (!component.isDisplayable()) {
-            throw new IllegalStateException("the component is not displayable yet: open the source after its window's "
-                    + "pack() or setVisible(true), when it has a native window");
-        }
-        window = component instanceof Window ? (Window) component : windowAncestor(component);
-        if (window == null) throw new IllegalStateException("the component is in no window");
+        binding = window.binding();
+        this.access = access;
         if (system == null) {
             NativeLibrary.load(defaultChoice());
         } else {
@@ -154,33 +154,29 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
         LibraryDiagnostics.routeToLogger();
         openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
-                + "\", for " + OpenReport.describe(window));
+                + "\", for " + binding.describe());
         claimProcess();
-        focusWatch = new WindowFocusListener() {
+        WindowBinding.FocusChanges changes = new WindowBinding.FocusChanges() {
             @Override
-            public void windowGainedFocus(WindowEvent e) {
+            public void gained() {
                 focusGained();
             }
 
             @Override
-            public void windowLostFocus(WindowEvent e) {
+            public void lost() {
                 synchronized (nativeLock) {
                     if (initialised) lostFocusSinceInit = true;
                 }
             }
         };
         try {
-            // On the event dispatch thread, so that no focus event comes between the look at the
+            // On the window's thread, so that no focus change comes between the look at the
             // focus and the watch on it.
-            onEventDispatchThread(() -> {
-                if (!window.isFocusableWindow()) {
-                    LibraryDiagnostics.warning("the window (" + window.getClass().getName() + ") cannot take the focus, "
-                            + "so its mice are set up only if it gains the focus all the same");
-                }
-                window.addWindowFocusListener(focusWatch);
-                disposalWatch = DisposalWatch.watch(window, this::close);
+            binding.onWindowThread(() -> {
+                boolean focused = binding.watchFocus(changes);
+                binding.watchDisposal(this::close);
                 synchronized (nativeLock) {
-                    if (window.isFocused()) setUp(false);
+                    if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed()) setUp(false);
                 }
             });
         } catch (RuntimeException | Error e) {
@@ -201,8 +197,8 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             said.initCause(e);
             throw said;
         }
-        window = null;
-        focusWatch = null;
+        binding = null;
+        access = Access.EXCLUSIVE;
         openedAt = new Throwable("the open source was opened here, on thread \"" + Thread.currentThread().getName()
                 + "\", without a window");
         claimProcess();
@@ -303,6 +299,87 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     }
 
     /**
+     * Opens the source for a component, as {@link #open(Component)} does, with the mice held as
+     * {@code access} says: {@link Access#EXCLUSIVE} as {@code open(Component)} holds them, or
+     * {@link Access#SHARED}, so that they go on working the system's cursor and the window's own
+     * widgets while they are told apart.
+     *
+     * @param component a displayable component of the window that receives the mice, or the window
+     * @param access how the mice are held
+     * @return the open source
+     * @throws NullPointerException if an argument is null
+     * @throws HeadlessException if the runtime has no display, keyboard and mouse
+     * @throws IllegalStateException as for {@link #open(Component)}
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded
+     */
+    public static TarnixMultiMouseEventSource open(Component component, Access access) {
+        return new TarnixMultiMouseEventSource(MouseWindow.of(component), null, access);
+    }
+
+    /**
+     * Opens the source for a window of any toolkit, holding the mice exclusively: the same as
+     * {@code open(window, Access.EXCLUSIVE)}.
+     *
+     * @param window the window, as {@link MouseWindow} names it
+     * @return the open source
+     * @throws NullPointerException if {@code window} is null
+     * @throws IllegalStateException as for {@link #open(MouseWindow, Access)}
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded
+     */
+    public static TarnixMultiMouseEventSource open(MouseWindow window) {
+        return new TarnixMultiMouseEventSource(window, null, Access.EXCLUSIVE);
+    }
+
+    /**
+     * Opens the source for a window of any toolkit (an AWT component, a native handle such as
+     * GLFW's, an SWT shell, a JavaFX stage: see {@link MouseWindow}), with the platform's input
+     * system, holding the mice as {@code access} says. The mice are set up when the window has the
+     * focus, at once if it has it now (see the class description); for a window that is not AWT's
+     * the focus is watched natively.
+     *
+     * @param window the window
+     * @param access how the mice are held
+     * @return the open source
+     * @throws NullPointerException if an argument is null
+     * @throws HeadlessException if an AWT window is given and the runtime has no display
+     * @throws IllegalStateException if the window cannot be bound or watched now, another source
+     *     is open in this process, or the pump thread of a closed one has not ended yet
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded
+     */
+    public static TarnixMultiMouseEventSource open(MouseWindow window, Access access) {
+        return new TarnixMultiMouseEventSource(window, null, access);
+    }
+
+    /**
+     * Opens the source as {@link #open(MouseWindow, Access)} does, reading the mice through the
+     * given input system (see {@link #open(Component, InputSystem)}).
+     *
+     * @param window the window
+     * @param system the input system, one of this platform
+     * @param access how the mice are held
+     * @return the open source
+     * @throws NullPointerException if an argument is null
+     * @throws IllegalArgumentException if {@code system} is not one of this platform
+     * @throws IllegalStateException as for {@link #open(MouseWindow, Access)}, or if the native
+     *     library was loaded already with another choice
+     * @throws UnsatisfiedLinkError if the native library cannot be loaded
+     */
+    public static TarnixMultiMouseEventSource open(MouseWindow window, InputSystem system, Access access) {
+        Objects.requireNonNull(system, "system");
+        return new TarnixMultiMouseEventSource(window, system, access);
+    }
+
+    /**
+     * The size of the client area of the window the mice are bound to, in pixels, for a box that
+     * keeps every mouse inside it.
+     *
+     * @return the size, or null once the window is gone or the source is closed
+     */
+    public Dimension getWindowClientSize() {
+        return closed() || binding == null ? null : binding.clientSize();
+    }
+
+    /**
      * Loads the native library now if it is not loaded yet, as opening a source does, with the
      * input system that {@link #open(Component)} takes: from the library path
      * ({@code java.library.path}) where it is found there, else from the jar. For the Linux build's
@@ -323,40 +400,35 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         return null;
     }
 
-    private void stopDisposalWatch() {
-        DisposalWatch w = disposalWatch;
-        if (w != null) w.stop();
-    }
-
-    private static Window windowAncestor(Component c) {
-        for (Component p = c.getParent(); p != null; p = p.getParent()) {
-            if (p instanceof Window) return (Window) p;
-        }
-        return null;
-    }
-
-    // On the event dispatch thread, with nativeLock held. announce: the mice are set up after open
+    // On the window's thread, with nativeLock held. announce: the mice are set up after open
     // returned, so the listeners hear of each.
     private void setUp(boolean announce) {
         int found;
-        if (window == null) {
+        if (binding == null) {
             found = initWithoutWindow();
             if (found == NEEDS_WINDOW) {
                 throw new IllegalStateException("the library reads the mice through " + LibraryDiagnostics.inputSystemName()
-                        + ", which binds them to a window: open the source for one, with open(Component); only the "
-                        + "simulated mice (SimulatedMice, used before the library loads) need none");
+                        + ", which binds them to a window: open the source for one, with open(Component) or "
+                        + "open(MouseWindow); only the simulated mice (SimulatedMice, used before the library loads) "
+                        + "need none");
             }
         } else {
-            BindingTarget target = BindingTarget.of(window);
-            try {
-                found = init(target.component());
-            } finally {
-                target.release();
-            }
+            NativeWindows.setAccess(access.ordinal());
+            found = binding.bind(new WindowBinding.Natives() {
+                @Override
+                public int init(Component component) {
+                    return TarnixMultiMouseEventSource.this.init(component);
+                }
+
+                @Override
+                public int bindWindow(long handle) {
+                    return NativeWindows.bindWindow(handle);
+                }
+            });
         }
         if (found < -1) {
-            throw new IllegalStateException("the native window of " + window.getClass().getName()
-                    + " could not be had from the AWT native interface, so no mouse can be bound to it");
+            throw new IllegalStateException("the native window of " + (binding == null ? "no window" : binding.describe())
+                    + " could not be had, so no mouse can be bound to it");
         }
         initialised = true;
         followMice();
@@ -364,7 +436,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         MotionConstraint box = allMiceBox;
         if (box != null) setMotionConstraint(box.minX(), box.maxX(), box.minY(), box.maxY(), box.minZ(), box.maxZ());
         DeviceRegistry.Change first = registry.update(this::identityOf, MAX_MICE);
-        LibraryDiagnostics.info(OpenReport.of(window, first.added));
+        LibraryDiagnostics.info(OpenReport.of(binding == null ? null : binding.describe(), first.added));
         if (!announce) registry.setMouseCount(first.added.size());
         applyAllMiceSpeed(first.added);
         DeviceRegistry.Change toAnnounce = announce ? first : null;
@@ -391,8 +463,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     Thread t = Thread.currentThread();
                     t.getUncaughtExceptionHandler().uncaughtException(t, e);
                 }
-            } else if (lostFocusSinceInit) {
-                // A gain that only confirms the focus init ran with finds the mice taken already.
+            } else if (lostFocusSinceInit && access != Access.SHARED_IN_BACKGROUND) {
+                // A gain that only confirms the focus init ran with finds the mice taken already;
+                // mice read in the background were never let go.
                 lostFocusSinceInit = false;
                 gainedFocus();
             }
@@ -403,49 +476,13 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
     // then, so that a source for another window may still be opened.
     private void abandon() {
         delivery.markClosed();
-        if (window != null) window.removeWindowFocusListener(focusWatch);
-        stopDisposalWatch();
+        if (binding != null) binding.unwatchFocus();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
                 openSource = null;
                 started = false;
             }
         }
-    }
-
-    private static void onEventDispatchThread(Runnable task) {
-        if (EventQueue.isDispatchThread()) {
-            task.run();
-            return;
-        }
-        AtomicReference<Throwable> failure = new AtomicReference<>();
-        CountDownLatch done = new CountDownLatch(1);
-        EventQueue.invokeLater(() -> {
-            try {
-                task.run();
-            } catch (Throwable t) {
-                failure.set(t);
-            } finally {
-                done.countDown();
-            }
-        });
-        awaitUninterruptibly(done);
-        Throwable t = failure.get();
-        if (t instanceof RuntimeException) throw (RuntimeException) t;
-        if (t instanceof Error) throw (Error) t;
-    }
-
-    private static void awaitUninterruptibly(CountDownLatch latch) {
-        boolean interrupted = false;
-        while (true) {
-            try {
-                latch.await();
-                break;
-            } catch (InterruptedException e) {
-                interrupted = true;
-            }
-        }
-        if (interrupted) Thread.currentThread().interrupt();
     }
 
     /**
@@ -811,8 +848,7 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
         if (first) {
             registry.clear();
-            if (window != null) window.removeWindowFocusListener(focusWatch);
-            stopDisposalWatch();
+            if (binding != null) binding.unwatchFocus();
             synchronized (PROCESS_LOCK) {
                 if (openSource == this) openSource = null;
             }

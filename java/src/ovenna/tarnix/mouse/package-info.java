@@ -8,8 +8,10 @@
  * {@link ovenna.tarnix.mouse.MouseDeviceListener}s. Every mouse has a virtual position of its own,
  * which {@link ovenna.tarnix.mouse.MotionConstraint} can hold inside a box, and a seat
  * ({@link ovenna.tarnix.mouse.MouseDevice#getSeat()}) that stays with it while it is attached,
- * where its index moves as other mice come and go. Over the simulated mice of the Linux build a
- * source may also be opened with no window at all
+ * where its index moves as other mice come and go. The window may be of any toolkit
+ * ({@link ovenna.tarnix.mouse.MouseWindow}: AWT, a native handle such as GLFW's, SWT, JavaFX), and
+ * the mice held for it alone or shared with the desktop ({@link ovenna.tarnix.mouse.Access}). Over
+ * the simulated mice of the Linux build a source may also be opened with no window at all
  * ({@link ovenna.tarnix.mouse.TarnixMultiMouseEventSource#openWithoutWindow()}), for tests on a
  * machine with no display.
  *
