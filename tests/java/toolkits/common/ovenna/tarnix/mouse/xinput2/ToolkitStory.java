@@ -17,6 +17,7 @@ import ovenna.tarnix.mouse.MultiMouseEvent;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
+import ovenna.tarnix.mouse.testing.PrivateXServer;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;

@@ -11,6 +11,7 @@ import org.junit.jupiter.api.Test;
 
 import ovenna.tarnix.mouse.MouseWindow;
 import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.PrivateXServer;
 
 import static org.junit.jupiter.api.Assertions.assertTrue;
 

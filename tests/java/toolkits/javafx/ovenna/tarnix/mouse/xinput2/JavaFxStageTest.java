@@ -17,6 +17,7 @@ import org.junit.jupiter.api.Test;
 import ovenna.tarnix.mouse.MouseWindow;
 import ovenna.tarnix.mouse.testing.Child;
 import ovenna.tarnix.mouse.testing.Rig;
+import ovenna.tarnix.mouse.testing.PrivateXServer;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
