@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
 
 namespace tarnix {
@@ -14,26 +13,14 @@ namespace {
 alignas(SourceState) unsigned char storage[sizeof(SourceState)];
 std::atomic<SourceState*> made{nullptr};
 
-// The chosen input system with a wait that first hands the held diagnostics to a hooked-in host:
-// the pump drains there, on its own thread, with no lock held, each time it goes to sleep.
-// Written by the load, before made is published.
-const PlatformServices* chosenServices = nullptr;
-PlatformServices drainingServices{};
+// The chosen input system. Written by the load, before made is published.
 Platform loadedPlatform{};
-
-uint32_t drainThenWait(uint32_t count, const EventHandle* events) {
-    drainDiagnostics();
-    return chosenServices->waitForAny(count, events);
-}
 
 }  // namespace
 
 SourceState& makeSourceState(const Platform& platform) {
     if (made.load(std::memory_order_acquire) != nullptr) std::abort();  // a second load
-    chosenServices = platform.os;
-    drainingServices = *platform.os;
-    drainingServices.waitForAny = drainThenWait;
-    loadedPlatform = Platform{platform.di, &drainingServices};
+    loadedPlatform = platform;
     auto* state = new (storage) SourceState(loadedPlatform);
     made.store(state, std::memory_order_release);
     return *state;

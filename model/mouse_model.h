@@ -144,6 +144,9 @@ struct MouseModel {
     MouseSlot slots[kMaxSlots];
     std::atomic<int32_t> slotCount{0};
     std::atomic<int32_t> clickCountTimeSpan{kDefaultClickCountTimeSpan};
+    // Bit s: slot s got a box or a location since the pump last looked, which its next poll must
+    // apply to that mouse whether or not the mouse has anything new to tell.
+    std::atomic<uint32_t> settingsChanged{0};
     const Clock* clock;
 };
 
