@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "input/device_setup.h"
+#include "input/diagnostics.h"
 #include "input/event_pump.h"
 #include "input/lifetime.h"
 #include "input/rescan.h"
@@ -475,6 +477,110 @@ TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
     EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 100, 0, 0, mouse}}));
     terminateInput(state);
     pump.join();
+}
+
+// Counts each mouse's presses, releases and clicks by the device's name, which stays while the
+// indices move with the devices that come and go; on the pump's thread, which alone changes the
+// identities of the slots.
+class ClickCounter final : public MouseEventSink {
+public:
+    explicit ClickCounter(const InputState& state) : state_(state) {}
+    void generateMouseEvent(int32_t kind, int32_t, int32_t x, int32_t, int32_t, int32_t, int32_t mouse) override {
+        const std::string name = state_.identities[mouse + 1].instanceName;
+        std::lock_guard<std::mutex> lock(m_);
+        Tally& t = tallies_[name];
+        t.presses += kind == MOUSE_PRESSED;
+        t.releases += kind == MOUSE_RELEASED;
+        t.clicks += kind == MOUSE_CLICKED;
+        if (kind == MOUSE_MOVED) t.lastX = x;
+        cv_.notify_all();
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+    struct Tally {
+        int presses = 0;
+        int releases = 0;
+        int clicks = 0;
+        int lastX = 0;
+    };
+    // The tally once the mouse has moved to x, which comes after all it did before.
+    Tally awaitMovedTo(const std::string& name, int x) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return tallies_[name].lastX == x; });
+        return tallies_[name];
+    }
+
+private:
+    const InputState& state_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<std::string, Tally> tallies_;
+};
+
+// Clicks stream from three devices while a master pointer is added and removed again and again,
+// each time a rebuild of the slots that keeps the mice: every click arrives, pressed, released
+// and clicked. TARNIX_STRESS_CLICKS sets the clicks per device for a longer run.
+TEST_F(XInput2Shell, NoClickIsLostWhileDevicesComeAndGo) {
+    const char* asked = std::getenv("TARNIX_STRESS_CLICKS");
+    const int clicks = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3000;
+    const std::vector<std::string> streams = {"stream1", "stream2", "stream3"};
+    std::vector<int> slaves;
+    for (const std::string& name : streams) {
+        slaves.push_back(x.addMaster(name));
+        ASSERT_GT(slaves.back(), 0);
+    }
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    state.keepMice = true;  // as the library's own Java API asks
+    // The rebuilds' lines go to a hook of the test's, which the pump hands them to.
+    struct Quiet final : DiagnosticHook {
+        void deliver(DiagnosticKind, const char*) override {}
+    } quiet;
+    setDiagnosticHook(&quiet);
+    firstEnumeration(state);
+    ClickCounter counter(state);
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, counter);
+        leavePump(state);
+    });
+    for (int slave : slaves) awaitGrab(slave, true);
+
+    // One connection drives it all, as Xlib wants it: a click of each device in turn, and a
+    // master added or removed every few rounds, while the library reads what came before.
+    int plugs = 0;
+    bool plugged = false;
+    for (int i = 0; i < clicks; ++i) {
+        for (int slave : slaves) {
+            x.button(slave, 1, true);
+            x.button(slave, 1, false);
+        }
+        if (i % 16 != 0) continue;
+        if (plugged) {
+            x.removeMaster("plugged");
+        } else if (x.addMaster("plugged") > 0) {
+            ++plugs;
+        }
+        plugged = !plugged;
+    }
+    if (plugged) x.removeMaster("plugged");
+    // A move after the clicks: once it is seen, so is every click before it.
+    for (size_t i = 0; i < streams.size(); ++i) {
+        x.move(slaves[i], 1, 0);
+        const ClickCounter::Tally t = counter.awaitMovedTo(streams[i] + " XTEST pointer", 1);
+        EXPECT_EQ(t.presses, clicks) << streams[i];
+        EXPECT_EQ(t.releases, clicks) << streams[i];
+        EXPECT_EQ(t.clicks, clicks) << streams[i];
+    }
+    EXPECT_GT(plugs, 0);
+    terminateInput(state);
+    pump.join();
+    drainDiagnostics();
+    setDiagnosticHook(nullptr);
 }
 
 int countingMice(const DeviceInstance*, void* reference) {
