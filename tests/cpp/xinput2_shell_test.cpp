@@ -618,6 +618,148 @@ TEST_F(XInput2Shell, TheAttachedMiceFollowTheHierarchy) {
     terminateInput(state);
 }
 
+// A listener that holds the pump in its first call until let go, and keeps every event's kind
+// and time.
+class HoldingDetailSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void addDevice() override {}
+    void removeDevice() override {}
+    bool detailed() const override { return true; }
+    void mouseEventDetail(const MouseEventDetail& e) override {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!held_) {
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return released_; });
+        }
+        events_.push_back(e);
+        cv_.notify_all();
+    }
+    void awaitHeld() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    // The first event of that kind, once it came; its kind is 0 when it did not.
+    MouseEventDetail await(int32_t kind) {
+        std::unique_lock<std::mutex> lock(m_);
+        MouseEventDetail found{};
+        cv_.wait_for(lock, kPatience, [&] {
+            for (const MouseEventDetail& e : events_) {
+                if (e.kind == kind) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+    std::vector<MouseEventDetail> events_;
+};
+
+// After a quiet spell a listener holds the pump in its first call: what the server sends
+// meanwhile is still read at once, by the shell's thread. A press is in its mouse's queue with
+// the time it was made, the grab goes with the focus, and a removed device leaves the list, each
+// while the pump is held.
+TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
+    enum class Row { Press, FocusElsewhere, MasterRemoved };
+    const struct {
+        const char* name;
+        Row row;
+    } rows[] = {{"a press", Row::Press}, {"the focus on another window", Row::FocusElsewhere},
+                {"a master pointer removed", Row::MasterRemoved}};
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string name = "theta" + std::to_string(n);
+        const std::string gone = "iota" + std::to_string(n++);
+        const int theta = x.addMaster(name);
+        ASSERT_GT(theta, 0);
+        if (r.row == Row::MasterRemoved) ASSERT_GT(x.addMaster(gone), 0);
+        const Window window = x.window();
+        x.focus(window);
+        InputState state{platform};
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = window;
+        firstEnumeration(state);
+        int slot = 0;
+        for (int s = 1; s < state.model.slotCount.load(); ++s) {
+            if (name + " XTEST pointer" == state.identities[s].instanceName) slot = s;
+        }
+        ASSERT_GT(slot, 0);
+        const auto attached = [&] {
+            int count = 0;
+            state.di.enumDevices(state.directInput, kDevTypeMouse, countingMice, &count, kEnumAttachedOnly);
+            return count;
+        };
+        HoldingDetailSink held;
+        std::thread pump([&] {
+            if (!enterPump(state)) return;
+            runEventPump(state, held);
+            leavePump(state);
+        });
+        awaitGrab(theta, true);
+        x.move(theta, 1, 0);
+        held.awaitHeld();
+        // The quiet spell: far longer than the shell's thread watches a pump that reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int64_t before = 0;
+        int64_t after = 0;
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        switch (r.row) {
+            case Row::Press: {
+                before = monotonicNs();
+                x.button(theta, 1, true);
+                after = monotonicNs();
+                uint64_t news = 0;
+                while ((news >> slot & 1u) == 0 && std::chrono::steady_clock::now() < end) {
+                    InputDevice* devices[kMaxSlots] = {};
+                    devices[slot] = state.devices[slot];
+                    state.di.getNews(devices, static_cast<uint32_t>(slot + 1), &news);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                EXPECT_NE(news >> slot & 1u, 0u) << "the press is not read while the pump is held";
+                break;
+            }
+            case Row::FocusElsewhere:
+                x.focus(x.window());
+                awaitGrab(theta, false);
+                break;
+            case Row::MasterRemoved: {
+                const int count = attached();
+                x.removeMaster(gone);
+                while (attached() != count - 1 && std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                EXPECT_EQ(attached(), count - 1) << "the device is listed while the pump is held";
+                break;
+            }
+        }
+        held.release();
+        if (r.row == Row::Press) {
+            const MouseEventDetail press = held.await(MOUSE_PRESSED);
+            EXPECT_EQ(press.kind, MOUSE_PRESSED);
+            // The server's time of it, within the millisecond that its clock may lag.
+            EXPECT_GE(press.timeNs, before);
+            EXPECT_LE(press.timeNs, after + 3000000) << "stamped " << (press.timeNs - after) / 1000 << " us late";
+        }
+        terminateInput(state);
+        pump.join();
+    }
+}
+
 // A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a
 // child window (E_HANDLE), and so one that does not exist.
 TEST_F(XInput2Shell, ATopLevelWindowOrItsClientAreaIsBound) {
