@@ -1,5 +1,7 @@
 #include "device_setup.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "../model/slot_table.h"
@@ -23,12 +25,39 @@ struct KeptDevices {
     EventHandle events[kMaxSlots];
 };
 
+// The mice that an enumeration found once the table was full: never read, and said once.
+struct LeftOut {
+    int32_t count = 0;
+    std::string names;
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a of the names, to tell one set from another
+
+    void add(const DeviceInstance& instance) {
+        const std::string name = instance.instanceName;
+        names += (count++ == 0 ? "" : ", ") + name;
+        for (unsigned char c : name + '\n') hash = (hash ^ c) * 0x100000001b3ull;
+    }
+};
+
 struct EnumContext {
     InputState* state;
     InputInterface* input;
     bool rebuild;
     KeptDevices* kept = nullptr;
+    LeftOut leftOut = {};
 };
+
+// Once for each set of mice left out: a rescan that finds the same ones says nothing again.
+void sayLeftOut(InputState& s, const LeftOut& leftOut) {
+    const uint64_t said = leftOut.count == 0 ? 0 : leftOut.hash;
+    if (said == s.leftOutSaid) return;
+    s.leftOutSaid = said;
+    if (leftOut.count == 0) return;
+    char line[kDiagnosticLineSize];
+    const int n = std::snprintf(line, sizeof line, "%d mice are not read, past the %d the table holds: %s\n",
+                                int(leftOut.count), kMaxSlots - 1, leftOut.names.c_str());
+    if (n >= static_cast<int>(sizeof line)) line[sizeof line - 2] = '\n';
+    emitHookedDiagnostic(line);
+}
 
 void retire(InputState& s, InputDevice* device, EventHandle event) {
     if (device != nullptr) {
@@ -99,6 +128,10 @@ int firstEnumerationCallback(const DeviceInstance* instance, void* reference) {
     auto& ctx = *static_cast<EnumContext*>(reference);
     MouseModel& model = ctx.state->model;
     const int slot = model.slotCount.load(std::memory_order_relaxed);
+    if (slot >= kMaxSlots) {
+        ctx.leftOut.add(*instance);
+        return kEnumContinue;
+    }
     switch (setupDevice(ctx, *instance, slot)) {
         case Setup::Counted:
             // Published after the slot's table entries, for a pump that reads the count first.
@@ -145,6 +178,10 @@ int rebuildCallback(const DeviceInstance* instance, void* reference) {
         s.rescanCounter = 1;
         return kEnumContinue;
     }
+    if (s.rescanCounter >= kMaxSlots) {
+        ctx.leftOut.add(*instance);
+        return kEnumContinue;
+    }
     if (reuseKept(ctx, *instance, s.rescanCounter)) {
         ++s.rescanCounter;
         return kEnumContinue;
@@ -183,6 +220,7 @@ void firstEnumeration(InputState& s) {
     EnumContext ctx{&s, s.directInput, false};
     s.di.enumDevices(s.directInput, kDevTypeMouse, firstEnumerationCallback, &ctx,
                      kEnumAttachedOnly);
+    sayLeftOut(s, ctx.leftOut);
 }
 
 void rebuildEnumeration(InputState& s, bool keepDevices) {
@@ -201,6 +239,7 @@ void rebuildEnumeration(InputState& s, bool keepDevices) {
     s.rescanCounter = 0;
     EnumContext ctx{&s, s.directInput, true, keepDevices ? &kept : nullptr};
     s.di.enumDevices(s.directInput, kDevTypeMouse, rebuildCallback, &ctx, kEnumAttachedOnly);
+    sayLeftOut(s, ctx.leftOut);
     // The mice that went, or that the table no longer has room for.
     for (int32_t i = 0; i < kept.count; ++i) retire(s, kept.devices[i], kept.events[i]);
 }
