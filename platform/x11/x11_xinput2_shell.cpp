@@ -231,6 +231,8 @@ private:
 
     void covered(bool byPump) override {
         covered_.store(byPump, std::memory_order_release);
+        // A pump that starts is not in its wait yet: the thread watches until it is.
+        if (byPump) takeOverWatch_.store(true, std::memory_order_seq_cst);
         wake();
     }
 
@@ -576,7 +578,8 @@ private:
     std::atomic<bool> covered_{false};      // a pump reads the connection
     std::atomic<bool> lost_{false};         // the connection is gone
     std::atomic<uint64_t> drains_{0};       // the pump's drains so far
-    std::atomic<bool> takeOverWatch_{false};  // input comes: the thread watches that the pump takes it
+    // The thread watches that the pump takes what comes: on whenever the pump is out of its wait.
+    std::atomic<bool> takeOverWatch_{true};
     std::atomic<bool> pumpWaits_{false};      // the covering pump is in its wait
     std::atomic<bool> threadReads_{false};    // the pump stayed out of its wait: the thread reads
     std::atomic<bool> tracksStale_{false};
