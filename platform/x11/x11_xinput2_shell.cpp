@@ -550,10 +550,12 @@ private:
             refused_.erase(device);
             return true;
         }
-        // Said once, not at every retry.
-        if (refused_.insert(device).second) {
+        // Said once, not at every retry. A grab answered with an error instead of a status is of
+        // a device that went meanwhile (its removal is on its way) or a window that did: nothing
+        // to say, and tried again until the hierarchy or the hold says otherwise.
+        if (refused_.insert(device).second && reply) {
             diag("Could not hold X input device %d for the window (status %d); trying again\n", int(device),
-                 reply ? int(reply->status) : -1);
+                 int(reply->status));
         }
         return false;
     }
