@@ -9,8 +9,10 @@ namespace tarnix {
 void firstEnumeration(InputState& state);
 
 // The rebuild of a rescan: skips the first reported mouse, sets up the others into slot 1, 2, ...
-// and leaves the new count in rescanCounter. The caller holds deviceLock.
-void rebuildEnumeration(InputState& state);
+// and leaves the new count in rescanCounter. The caller holds deviceLock. keepDevices: a mouse
+// of slots 1 and up that is still attached keeps its device object and event, which go with it
+// into its new slot.
+void rebuildEnumeration(InputState& state, bool keepDevices);
 
 // Releases a slot's device object and closes its event, whatever left them there.
 void retireSlot(InputState& state, int slot);

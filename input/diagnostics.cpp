@@ -59,14 +59,9 @@ DiagnosticKind kindOf(const char* line) {
     return DiagnosticKind::Failure;
 }
 
-void emitDiagnostic(const char* line) {
-    Queue& q = queue();
-    std::unique_lock<std::mutex> lock(q.m);
-    if (q.hook == nullptr) {
-        lock.unlock();
-        print(line);
-        return;
-    }
+namespace {
+
+void hold(Queue& q, const char* line) {
     if (q.count == kHeldLines) {
         // A flood nobody drains: the oldest lines are kept, the count of the rest is told.
         ++q.dropped;
@@ -79,6 +74,25 @@ void emitDiagnostic(const char* line) {
     }
     q.waiting.store(true, std::memory_order_release);
     if (q.setEvent != nullptr && q.wake != nullptr) q.setEvent(q.wake);
+}
+
+}  // namespace
+
+void emitDiagnostic(const char* line) {
+    Queue& q = queue();
+    std::unique_lock<std::mutex> lock(q.m);
+    if (q.hook == nullptr) {
+        lock.unlock();
+        print(line);
+        return;
+    }
+    hold(q, line);
+}
+
+void emitHookedDiagnostic(const char* line) {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    if (q.hook != nullptr) hold(q, line);
 }
 
 void setDiagnosticHook(DiagnosticHook* hook) {

@@ -34,6 +34,10 @@ void diag(const char* format, Args... args) {
 
 inline void diag(const char* line) { emitDiagnostic(line); }
 
+// A line that only a hooked-in host hears (the library's own Java API, for its logger): one the
+// contract does not have, which a host written to it must not see on its standard output.
+void emitHookedDiagnostic(const char* line);
+
 // What takes the lines instead of standard output. deliver is called by drainDiagnostics only,
 // on the thread that drains, one line at a time, with no lock of the library held.
 class DiagnosticHook {

@@ -38,6 +38,9 @@ public:
     void mouseEventDetail(const MouseEventDetail& e) override {
         if (!isTerminated(s_)) out_.mouseEventDetail(e);
     }
+    void endOfWake() override {
+        if (!isTerminated(s_)) out_.endOfWake();
+    }
 
 private:
     const InputState& s_;
@@ -154,61 +157,80 @@ void rescanWhenDue(InputState& s, MouseEventSink& sink) {
     }
 }
 
-// The mice whose events are bits of `taken`, in slot order, then the rescan when it is due.
-void pollMiceWithNews(InputState& s, uint64_t taken, MouseEventSink& sink) {
+// How the mice of one wake are read: every configured mouse once, as DirectInput's pump does, or,
+// where the input system told which mice have news, each of those until nothing new comes.
+enum class Reading { EveryMouseOnce, UntilNothingNew };
+
+// The mice that are bits of `mice`, in slot order, then the rescan when it is due.
+void pollMice(InputState& s, uint64_t mice, Reading reading, MouseEventSink& sink) {
     for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
         if (isTerminated(s)) return;
-        if ((taken >> slot & 1u) == 0) continue;
+        if ((mice >> slot & 1u) == 0) continue;
         InputDevice* device = s.devices[slot];
-        if (device != nullptr) readMouseWithNews(s, slot, device, sink);
+        if (device == nullptr) continue;
+        if (reading == Reading::EveryMouseOnce) {
+            readMouse(s, slot, device, sink);
+        } else {
+            readMouseWithNews(s, slot, device, sink);
+        }
     }
     rescanWhenDue(s, sink);
 }
 
+// Bits 1 .. count - 1: the configured mice; slot 0, the system mouse, is never read.
+uint64_t configuredMice(int32_t count) {
+    if (count <= 1) return 0;
+    const uint64_t all = count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    return all & ~uint64_t{1};
+}
+
 // Where the input system tells which mice have news without a read (the hub), one question for
-// all of them, and only those are read: each event is cleared first, as the platform's wait
-// clears only the one it answered, so that what comes in while a mouse is read sets it again.
-void pollMiceAskingNews(InputState& s, int32_t count, MouseEventSink& sink) {
+// all of them: each event is cleared first, as the platform's wait clears only the one it
+// answered, so that what comes in while a mouse is read sets it again. False when it cannot tell.
+bool askNews(InputState& s, int32_t count, uint64_t& news) {
     InputDevice* devices[kMaxSlots] = {};
     for (int32_t slot = 1; slot < count && slot < kMaxSlots; ++slot) devices[slot] = s.devices[slot];
-    uint64_t news = 0;
-    if (failed(s.di.getNews(devices, static_cast<uint32_t>(count), &news))) {
-        pollAllMice(s, sink);
-        return;
-    }
+    news = 0;
+    if (failed(s.di.getNews(devices, static_cast<uint32_t>(count), &news))) return false;
+    news &= configuredMice(count);
     for (int32_t slot = 1; slot < count; ++slot) {
         if ((news >> slot & 1u) != 0 && s.os.resetEvent != nullptr && s.events[slot] != nullptr) {
             s.os.resetEvent(s.events[slot]);
         }
     }
-    pollMiceWithNews(s, news, sink);
+    return true;
 }
 
 }  // namespace
 
 void pollAllMice(InputState& s, MouseEventSink& sink) {
-    for (int slot = 1; slot < s.model.slotCount.load(std::memory_order_acquire); ++slot) {
-        if (isTerminated(s)) return;
-        InputDevice* device = s.devices[slot];
-        if (device != nullptr) readMouse(s, slot, device, sink);
-    }
-    rescanWhenDue(s, sink);
+    pollMice(s, configuredMice(s.model.slotCount.load(std::memory_order_acquire)), Reading::EveryMouseOnce, sink);
 }
 
 void pumpWake(InputState& s, MouseEventSink& sink, uint32_t r, int32_t count, uint64_t taken) {
+    // Which mice to read, in one way: what the input system tells (the wait's set events, or the
+    // hub's news), and where it tells nothing, every configured mouse.
+    const uint64_t configured = configuredMice(count);
+    const bool mouseWoke = count > 1 && r >= 1 && r < static_cast<uint32_t>(count);
+    uint64_t mice = 0;
+    Reading reading = Reading::UntilNothingNew;
     if (s.os.waitForSet != nullptr) {
-        // Bits 1 .. count - 1: the configured mice; the wake is no news.
-        const uint64_t mice = count > 1 ? ((uint64_t{1} << count) - 1) & ~uint64_t{1} : 0;
-        if ((taken & mice) != 0) {
-            pollMiceWithNews(s, taken & mice, sink);
-            return;
-        }
-    } else if (count > 1 && r >= 1 && r < static_cast<uint32_t>(count)) {
-        if (s.di.getNews != nullptr) {
-            pollMiceAskingNews(s, count, sink);
-        } else {
-            pollAllMice(s, sink);
-        }
+        mice = taken & configured;
+    } else if (mouseWoke && (s.di.getNews == nullptr || !askNews(s, count, mice))) {
+        mice = configured;
+        reading = Reading::EveryMouseOnce;
+    } else if (mouseWoke && mice == 0) {
+        // Woken for news that another wake has taken already: a poll for nothing, as DirectInput
+        // has one, still runs the rescan that is due.
+        rescanWhenDue(s, sink);
+        return;
+    }
+    if (mice != 0) {
+        // A box or a location set since the last poll reaches a mouse at rest too: it is read
+        // with the others, as every mouse is where every mouse is read, and its reading puts it
+        // in its box.
+        mice |= s.model.settingsChanged.exchange(0, std::memory_order_acq_rel) & configured;
+        pollMice(s, mice, reading, sink);
         return;
     }
     // Also with no mouse to read, or none that moves: a mouse plugged in is announced at once.
@@ -230,6 +252,11 @@ void runEventPump(InputState& s, MouseEventSink& out) {
         // and the system mouse, which the pump never reads, wakes nobody: its event is left out.
         if (s.os.waitForSet != nullptr && count > 0) handles[0] = nullptr;
 
+        // What the wake held for the host, and the lines that other threads left for a hooked-in
+        // host, go out before every sleep, here, where no lock of the library is held, whichever
+        // wait the platform has.
+        sink.endOfWake();
+        drainDiagnostics();
         uint64_t taken = 0;
         const uint32_t r =
             s.os.waitForSet != nullptr ? s.os.waitForSet(n, handles, &taken) : s.os.waitForAny(n, handles);

@@ -16,10 +16,10 @@ void pollAllMice(InputState& state, MouseEventSink& sink);
 
 // What one wake of the wait does: r is the wait's result over the event table's first count
 // handles (and the wake event after them), taken the events it found set where the platform's
-// wait tells them all (waitForSet). A wake by a mouse in slot 1 or up polls: where the wait told
-// them, only the mice whose events were set; where the input system tells news without a read
-// (getNews), only the mice with news; otherwise every mouse. Any wake after a notice of changed
-// devices runs the rescan.
+// wait tells them all (waitForSet). A wake by a mouse in slot 1 or up polls the mice that the
+// input system says have news (the wait's set events, or the hub's getNews), or, where it says
+// nothing, every mouse; a mouse given a box or a location since the last poll is read with them,
+// at rest or not. Any wake after a notice of changed devices runs the rescan.
 void pumpWake(InputState& state, MouseEventSink& sink, uint32_t r, int32_t count,
               uint64_t taken = 0);
 

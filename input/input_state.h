@@ -68,6 +68,10 @@ struct InputState {
     // are attached in the same number.
     std::atomic<bool> keepMice{false};
 
+    // The set of mice past the table last said to be left out (a hash of their names), 0 for
+    // none; under deviceLock.
+    uint64_t leftOutSaid = 0;
+
     int64_t lastRescan = 0;     // pump thread, after load
     int32_t rescanCounter = 0;  // pump thread
 };

@@ -41,7 +41,7 @@ void rescanDevices(InputState& s, MouseEventSink& sink) {
         if (attached == old && (!keep || sameMice(s, old, count.attached, attached))) return;
         KeptMice kept;
         if (keep) keepMice(s, old, kept);
-        rebuildEnumeration(s);
+        rebuildEnumeration(s, keep);
         rebuilt = s.rescanCounter;
         if (keep) restoreMice(s, rebuilt, kept);
         s.model.slotCount.store(rebuilt, std::memory_order_release);

@@ -13,11 +13,9 @@ JavaSink::JavaSink(SourceState& state) : state_(state) {
     batchArray_ = static_cast<jintArray>(env->NewGlobalRef(local));
     env->DeleteLocalRef(local);
     if (batchArray_ == nullptr) env->ExceptionClear();
-    state_.batchingSink = batchArray_ != nullptr ? this : nullptr;
 }
 
 JavaSink::~JavaSink() {
-    state_.batchingSink = nullptr;
     if (batchArray_ != nullptr) state_.env->DeleteGlobalRef(batchArray_);
 }
 
@@ -34,11 +32,6 @@ void JavaSink::flush() {
     args[1].i = count;
     env->CallVoidMethodA(state_.object, state_.mouseEventBatchId, args);
     afterCall();
-}
-
-void flushBeforeWait() {
-    SourceState* s = sourceState();
-    if (s != nullptr && s->batchingSink != nullptr) s->batchingSink->flush();
 }
 
 void bindBatchCallback(SourceState& s, JNIEnv* env, jobject object) {

@@ -37,6 +37,7 @@ public:
     void devicesChanged() override;
     bool detailed() const override { return state_.mouseEventDetailId != nullptr; }
     void mouseEventDetail(const MouseEventDetail& e) override;
+    void endOfWake() override { flush(); }
 
     // Hands on the events held for the batch callback, if any: before the pump sleeps, before a
     // callback of another kind, and when the batch is full.
@@ -55,9 +56,5 @@ private:
 // Looks up the optional batch callback on the pump's object, once the detailed one is found; says
 // nothing when the class lacks it.
 void bindBatchCallback(SourceState& state, JNIEnv* env, jobject object);
-
-// The running pump's sink hands on what it holds; called by the wait before the pump sleeps, on
-// the pump's thread.
-void flushBeforeWait();
 
 }  // namespace tarnix

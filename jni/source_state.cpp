@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "../input/diagnostics.h"
 #include "../input/lifetime.h"
 #include "java_sink.h"
 
@@ -15,34 +14,14 @@ namespace {
 alignas(SourceState) unsigned char storage[sizeof(SourceState)];
 std::atomic<SourceState*> made{nullptr};
 
-// The chosen input system with a wait that first hands on what the pump holds: the events of its
-// wake to a host that takes them in batches, and the held diagnostics to a hooked-in host. The
-// pump does both there, on its own thread, with no lock held, each time it goes to sleep.
-// Written by the load, before made is published.
-const PlatformServices* chosenServices = nullptr;
-PlatformServices drainingServices{};
+// The chosen input system. Written by the load, before made is published.
 Platform loadedPlatform{};
-
-uint32_t drainThenWait(uint32_t count, const EventHandle* events) {
-    flushBeforeWait();
-    drainDiagnostics();
-    return chosenServices->waitForAny(count, events);
-}
-
-uint32_t flushThenWaitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
-    flushBeforeWait();
-    return chosenServices->waitForSet(count, events, taken);
-}
 
 }  // namespace
 
 SourceState& makeSourceState(const Platform& platform) {
     if (made.load(std::memory_order_acquire) != nullptr) std::abort();  // a second load
-    chosenServices = platform.os;
-    drainingServices = *platform.os;
-    drainingServices.waitForAny = drainThenWait;
-    if (platform.os->waitForSet != nullptr) drainingServices.waitForSet = flushThenWaitForSet;
-    loadedPlatform = Platform{platform.di, &drainingServices};
+    loadedPlatform = platform;
     auto* state = new (storage) SourceState(loadedPlatform);
     made.store(state, std::memory_order_release);
     return *state;

@@ -10,7 +10,6 @@
 
 namespace tarnix {
 
-class JavaSink;
 
 struct SourceState {
     explicit SourceState(const Platform& platform) : input(platform) {}
@@ -28,10 +27,8 @@ struct SourceState {
     // The detailed callback, where the host class declares it: then it takes every mouse event
     // instead of generateMouseEvent.
     jmethodID mouseEventDetailId = nullptr;
-    // The batched form of the detailed callback, where the host class declares both; and the
-    // running pump's sink while it holds batches (pump thread only).
+    // The batched form of the detailed callback, where the host class declares both.
     jmethodID mouseEventBatchId = nullptr;
-    JavaSink* batchingSink = nullptr;
     // Whether the host takes the events in batches now: not while a listener of its own runs on
     // the pump thread, which may change a mouse's settings before its next sample, or terminate
     // in the middle of one. Set from any thread.

@@ -99,6 +99,9 @@ public:
     virtual bool detailed() const { return false; }
     virtual void mouseEventDetail(const MouseEventDetail&) {}
 
+    // Before the pump sleeps: a sink that holds a wake's events hands them on here.
+    virtual void endOfWake() {}
+
 protected:
     ~MouseEventSink() = default;
 };
@@ -149,6 +152,9 @@ struct MouseModel {
     MouseSlot slots[kMaxSlots];
     std::atomic<int32_t> slotCount{0};
     std::atomic<int32_t> clickCountTimeSpan{kDefaultClickCountTimeSpan};
+    // Bit s: slot s got a box or a location since the pump last looked, which its next poll must
+    // apply to that mouse whether or not the mouse has anything new to tell.
+    std::atomic<uint32_t> settingsChanged{0};
     const Clock* clock;
 };
 

@@ -24,6 +24,11 @@ void clearConstraint(MouseSlot& slot) {
     slot.constrained.store(0, relaxed);
 }
 
+// After the write: the pump that takes the bit reads what was written.
+void settingChanged(MouseModel& model, int slot) {
+    model.settingsChanged.fetch_or(uint32_t{1} << slot, std::memory_order_release);
+}
+
 }  // namespace
 
 int slotOfMouse(int32_t mouse) {
@@ -51,19 +56,25 @@ void setLocation(MouseModel& model, int32_t mouse, int32_t x, int32_t y, int32_t
     const int slot = slotOfMouse(mouse);
     if (slot < 0) return;
     MouseSlot& s = model.slots[slot];
-    SlotWriteLock lock(s);
-    storePosition(s, x, y, z);
+    {
+        SlotWriteLock lock(s);
+        storePosition(s, x, y, z);
+    }
+    settingChanged(model, slot);
 }
 
 void setMotionConstraint(MouseModel& model, int32_t mouse, const ConstraintBox& box) {
     const int slot = slotOfMouse(mouse);
-    if (slot >= 0) writeConstraint(model.slots[slot], box);
+    if (slot < 0) return;
+    writeConstraint(model.slots[slot], box);
+    settingChanged(model, slot);
 }
 
 void setMotionConstraint(MouseModel& model, const ConstraintBox& box) {
     const int32_t count = model.slotCount.load(relaxed);
     for (int slot = 1; slot < count && slot < kMaxSlots; ++slot) {
         writeConstraint(model.slots[slot], box);
+        settingChanged(model, slot);
     }
 }
 

@@ -168,6 +168,9 @@ struct Hub::State {
     std::vector<Source> sources;
     uint8_t held = 0;  // the buttons of all sources together
     bool holdChanged = false;
+    // A device object stopped being read in this batch: its full queue no longer holds up a
+    // reader waiting for room.
+    bool readerFreed = false;
     // Counts the losses of the foreground, so that an acquisition that asked the shell before a
     // loss and takes effect after it fails as it would have after the loss.
     uint64_t foregroundLosses = 0;
@@ -230,7 +233,9 @@ Hub::Batch::~Batch() {
         d->failure = false;
     }
     const bool holdChanged = std::exchange(st.holdChanged, false);
+    const bool readerFreed = std::exchange(st.readerFreed, false);
     lock_.unlock();
+    if (readerFreed) hub_.room_.notify_all();
     if (holdChanged) hub_.shell_->holdChanged();
 }
 
@@ -291,6 +296,7 @@ void Hub::Batch::removed(SourceId id) {
         if (d->acquired) {
             d->acquired = false;
             st.holdChanged = true;
+            st.readerFreed = true;
             // What the device said before it went is still read, motion included; the pump is
             // woken for that, or for the loss.
             if (d->open.moved()) d->close();
@@ -322,6 +328,7 @@ void Hub::Batch::foregroundLost() {
         d->failure = true;  // the pump wakes, reads not-acquired, and its re-acquire fails
         d->untold = true;
         st.holdChanged = true;
+        st.readerFreed = true;
     }
 }
 

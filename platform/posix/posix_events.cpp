@@ -81,11 +81,12 @@ constexpr int kMaxSourceFiles = 16;
 struct SourceFiles {
     pollfd fds[kMaxSourceFiles + 1];
     PumpSource* owner[kMaxSourceFiles + 1];
+    int index[kMaxSourceFiles + 1];  // the file's place among its owner's
     int count = 0;  // fds[0] is the thread's wake file
 };
 
-// The files of every source, when a pump runs.
-void sourceFiles(SourceFiles& out) {
+// The files of every source, when a pump runs; the sources are told that the pump waits.
+void sourceFiles(SourceFiles& out, bool& toldWaiting) {
     out.count = 1;
     std::lock_guard<std::mutex> lock(sourceLock());
     if (pumps == 0) return;
@@ -94,23 +95,36 @@ void sourceFiles(SourceFiles& out) {
         const int n = std::min(s->files(fds, kFilesPerSource), kMaxSourceFiles + 1 - out.count);
         for (int i = 0; i < n; ++i) {
             out.fds[out.count] = {fds[i], POLLIN, 0};
+            out.index[out.count] = i;
             out.owner[out.count++] = s;
         }
+        if (!toldWaiting) s->waiting(true);
     }
+    toldWaiting = true;
+}
+
+// The pump goes back to its work: the sources told that it waited learn that it waits no more.
+void leftWait(bool toldWaiting) {
+    if (!toldWaiting) return;
+    std::lock_guard<std::mutex> lock(sourceLock());
+    for (PumpSource* s : sources()) s->waiting(false);
 }
 
 // Runs the drain of every source with a readable file, once, if it is still there.
 void drainReady(const SourceFiles& files) {
     std::lock_guard<std::mutex> lock(sourceLock());
-    PumpSource* drained[kMaxSourceFiles + 1];
-    int n = 0;
     for (int i = 1; i < files.count; ++i) {
         if (files.fds[i].revents == 0) continue;
         PumpSource* s = files.owner[i];
-        if (std::find(drained, drained + n, s) != drained + n) continue;
+        bool seen = false;
+        for (int j = 1; j < i; ++j) seen = seen || (files.owner[j] == s && files.fds[j].revents != 0);
+        if (seen) continue;
         if (std::find(sources().begin(), sources().end(), s) == sources().end()) continue;
-        drained[n++] = s;
-        s->drain();
+        unsigned ready = 0;
+        for (int j = i; j < files.count; ++j) {
+            if (files.owner[j] == s && files.fds[j].revents != 0) ready |= 1u << files.index[j];
+        }
+        s->drain(ready);
     }
 }
 
@@ -166,8 +180,7 @@ uint64_t takeSet(uint32_t count, const EventHandle* events) {
 
 // Sleeps on the condition, or, while a pump runs and sources have files, in poll() on them and
 // the thread's wake file; a source with input is drained here, on the waiting thread.
-uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
-    if (count > 64 || taken == nullptr) return kWaitFailed;
+uint32_t waitOrDrain(uint32_t count, const EventHandle* events, uint64_t* taken, bool& toldWaiting) {
     std::unique_lock<std::mutex> lock(eventLock());
     for (;;) {
         if (const uint64_t bits = takeSet(count, events)) {
@@ -176,7 +189,7 @@ uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) 
         }
         lock.unlock();
         SourceFiles files;
-        sourceFiles(files);
+        sourceFiles(files, toldWaiting);
         const int wake = threadWakeFile();
         lock.lock();
         if (files.count == 1 || wake < 0) {
@@ -197,8 +210,12 @@ uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) 
         files.fds[0] = {wake, POLLIN, 0};
         const int ready = poll(files.fds, static_cast<nfds_t>(files.count), -1);
         const int error = errno;
-        uint64_t counter = 0;
-        [[maybe_unused]] ssize_t n = read(wake, &counter, sizeof counter);
+        // Read only when poll says there is something: a read that finds nothing is a system
+        // call for nothing, at every wake.
+        if (ready > 0 && files.fds[0].revents != 0) {
+            uint64_t counter = 0;
+            [[maybe_unused]] ssize_t n = read(wake, &counter, sizeof counter);
+        }
         lock.lock();
         pollers().erase(std::find(pollers().begin(), pollers().end(), wake));
         if (ready < 0) {
@@ -209,6 +226,14 @@ uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) 
         drainReady(files);
         lock.lock();
     }
+}
+
+uint32_t waitForSet(uint32_t count, const EventHandle* events, uint64_t* taken) {
+    if (count > 64 || taken == nullptr) return kWaitFailed;
+    bool toldWaiting = false;
+    const uint32_t r = waitOrDrain(count, events, taken, toldWaiting);
+    leftWait(toldWaiting);
+    return r;
 }
 
 // Taken when the library's static state is made, which is its load.

@@ -21,10 +21,15 @@ class PumpSource {
 public:
     // The files to wait on now, at most max; none while the source has nothing for a pump.
     virtual int files(int* fds, int max) = 0;
-    // On the pump's thread, with no lock of the events held.
-    virtual void drain() = 0;
+    // On the pump's thread, with no lock of the events held, when poll found one of the files
+    // readable: bit i of ready for the i-th file that files() gave, so that a file that has
+    // nothing is not read for nothing.
+    virtual void drain(unsigned ready) = 0;
     // Whether a pump covers the source now: as a pump starts and stops, and when it is added.
     virtual void covered(bool byPump) = 0;
+    // A covering pump is in its wait (true), where it drains the source, or has gone back to
+    // its own work (false), where it reads nothing until it waits again. On the pump's thread.
+    virtual void waiting(bool inWait) { (void)inWait; }
 
 protected:
     ~PumpSource() = default;

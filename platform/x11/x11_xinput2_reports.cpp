@@ -150,4 +150,17 @@ bool motionReport(const xcb_input_raw_motion_event_t* event, Track& track, Scree
     return true;
 }
 
+int64_t eventTimeNs(uint32_t serverMs, int64_t nowNs) {
+    constexpr int64_t kNsPerMs = 1000000;
+    // How long a read may come after its event and the server's time still be believed.
+    constexpr int64_t kLatestReadMs = 60000;
+    const int64_t nowMs = nowNs / kNsPerMs;
+    // The server's time is the low 32 bits of the same count: how far it is behind, modulo 2^32.
+    int64_t behind = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(nowMs) - serverMs));
+    if (behind >= (int64_t{1} << 31)) behind -= int64_t{1} << 32;
+    if (behind < -1 || behind > kLatestReadMs) return nowNs;
+    const int64_t latest = (nowMs - behind + 2) * kNsPerMs - 1;
+    return latest < nowNs ? latest : nowNs;
+}
+
 }  // namespace tarnix::x11

@@ -24,6 +24,8 @@ struct Track {
     double restHWheel = 0;
     // The user's button mapping (buttonMap); empty: every button is itself.
     std::vector<uint8_t> buttonMap;
+    // The time of the device's last report: its times never go back.
+    int64_t lastTimeNs = 0;
 
     bool scrollsSmoothly(bool horizontal) const;
 };
@@ -49,5 +51,13 @@ bool deviceButtonReport(uint32_t rawButton, bool press, const Track& track, hub:
 // screen, the scroll valuators' motion in 120ths of a notch. False when it moves neither X nor Y
 // nor a wheel.
 bool motionReport(const xcb_input_raw_motion_event_t* event, Track& track, ScreenSize screen, hub::Report& out);
+
+// When an event happened, in nanoseconds of CLOCK_MONOTONIC, from the server's time of it (X's
+// timestamp: milliseconds, cut to 32 bits) and the time it was read (nowNs): an X server on
+// Linux keeps its time on CLOCK_MONOTONIC, so a read that comes late still tells when the event
+// was. The event was in the server's millisecond or the next (a coarse clock lags by one), and
+// not after it was read. A server time that cannot be the same clock's (ahead of the read, or
+// further behind than any read waits) says nothing: the time of the read stands.
+int64_t eventTimeNs(uint32_t serverMs, int64_t nowNs);
 
 }  // namespace tarnix::x11

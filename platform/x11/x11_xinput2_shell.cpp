@@ -237,9 +237,9 @@ private:
         return 2;
     }
 
-    void drain() override {
+    void drain(unsigned ready) override {
         std::lock_guard<std::mutex> lock(readLock_);
-        consume(drainNow_);
+        if ((ready & 2u) != 0) consume(drainNow_);
         drains_.fetch_add(1, std::memory_order_seq_cst);
         if (!takeOverWatch_.exchange(true, std::memory_order_seq_cst)) wake();
         takeAndDeliver(true);
@@ -252,7 +252,22 @@ private:
 
     void covered(bool byPump) override {
         covered_.store(byPump, std::memory_order_release);
+        // A pump that starts is not in its wait yet: the thread watches until it is.
+        if (byPump) takeOverWatch_.store(true, std::memory_order_seq_cst);
         wake();
+    }
+
+    // The pump reads the connection only in its wait; out of it, the thread watches, and takes
+    // the reading over when the pump stays out, until the pump waits again.
+    void waiting(bool inWait) override {
+        pumpWaits_.store(inWait, std::memory_order_seq_cst);
+        if (inWait) {
+            // The thread owns the reading: it lets go once it sees the pump back.
+            if (threadReads_.load(std::memory_order_seq_cst)) wake();
+        } else if (!takeOverWatch_.exchange(true, std::memory_order_seq_cst)) {
+            // After a quiet spell the thread sleeps without a watch: it watches from now on.
+            wake();
+        }
     }
 
     // --- the thread's own ---
@@ -297,22 +312,11 @@ private:
                     for (const auto& track : tracks_) batch.removed(track.first);
                     break;
                 }
-                if (pumpReads && takeOverWatch_.load(std::memory_order_seq_cst)) {
-                    const uint64_t drains = drains_.load(std::memory_order_seq_cst);
-                    if (drains == drainsSeen) {
-                        // No drain for a whole while: input waits for a pump that is elsewhere,
-                        // or none comes; what there is, is taken in here.
-                        if (!takeAndDeliver(false)) {
-                            takeOverWatch_.store(false, std::memory_order_seq_cst);
-                            // A drain that came meanwhile found the watch still on and woke nobody.
-                            if (drains_.load(std::memory_order_seq_cst) != drains) {
-                                takeOverWatch_.store(true, std::memory_order_seq_cst);
-                            }
-                        }
-                    }
-                    drainsSeen = drains;
-                }
-                watch = pumpReads && takeOverWatch_.load(std::memory_order_seq_cst);
+                // What it delivered may call for round trips (a focus change, a device gone),
+                // which the next round makes at once.
+                if (pumpReads && takeOverWhenDue(drainsSeen)) continue;
+                watch = pumpReads && !threadReads_.load(std::memory_order_seq_cst) &&
+                        takeOverWatch_.load(std::memory_order_seq_cst);
                 retry = !refused_.empty();
             }
             if (std::exchange(noticed, false)) hub_->devicesChanged();
@@ -321,7 +325,8 @@ private:
             // A device that another client held when it was to be grabbed is tried again.
             int timeout = retry ? kGrabRetryMs : -1;
             if (watch) timeout = timeout < 0 ? kTakeOverMs : std::min(timeout, kTakeOverMs);
-            const int ready = poll(fds, pumpReads ? 1 : 2, timeout);
+            const bool readsSocket = !pumpReads || threadReads_.load(std::memory_order_seq_cst);
+            const int ready = poll(fds, readsSocket ? 2 : 1, timeout);
             if (ready < 0 && errno != EINTR) {
                 diag("Waiting for X input failed\n");
                 break;
@@ -333,6 +338,41 @@ private:
         for (uint16_t device : grabbed_) xcb_input_xi_ungrab_device(events_, XCB_CURRENT_TIME, device);
         grabbed_.clear();
         xcb_flush(events_);
+    }
+
+    // While a pump covers the connection, whose reading it is: the pump's while it waits, the
+    // thread's from the moment the pump has been out of its wait for a whole while (a listener
+    // that takes its time, a rebuild) until the pump waits again, so that nothing the server
+    // sends (a press, a focus change, a device removed) waits for the pump's return. Under
+    // readLock_, on the thread.
+    bool takeOverWhenDue(uint64_t& drainsSeen) {
+        if (threadReads_.load(std::memory_order_seq_cst)) {
+            if (pumpWaits_.load(std::memory_order_seq_cst)) {
+                threadReads_.store(false, std::memory_order_seq_cst);
+                drainsSeen = drains_.load(std::memory_order_seq_cst);
+                return false;
+            }
+            return takeAndDeliver(false);
+        }
+        if (!takeOverWatch_.load(std::memory_order_seq_cst)) return false;
+        const uint64_t drains = drains_.load(std::memory_order_seq_cst);
+        if (drains != drainsSeen) {
+            drainsSeen = drains;
+            return false;
+        }
+        // No drain for a whole while. Said before the pump's state is looked at, so that a pump
+        // that comes back meanwhile sees it and wakes the thread (waiting).
+        threadReads_.store(true, std::memory_order_seq_cst);
+        if (!pumpWaits_.load(std::memory_order_seq_cst)) return takeAndDeliver(false);
+        threadReads_.store(false, std::memory_order_seq_cst);
+        // The pump waits, and so reads what comes; what it has not come for is taken in here.
+        if (takeAndDeliver(false)) return true;
+        takeOverWatch_.store(false, std::memory_order_seq_cst);
+        // A drain, or a pump that left its wait, came meanwhile and found the watch still on.
+        if (drains_.load(std::memory_order_seq_cst) != drains || !pumpWaits_.load(std::memory_order_seq_cst)) {
+            takeOverWatch_.store(true, std::memory_order_seq_cst);
+        }
+        return false;
     }
 
     // What the connection holds, delivered as one batch; false when it held nothing. Under
@@ -362,6 +402,7 @@ private:
                 track.restWheel = kept->second.restWheel;
                 track.restHWheel = kept->second.restHWheel;
                 track.x.value = kept->second.x.value;
+                track.lastTimeNs = kept->second.lastTimeNs;
                 track.y.value = kept->second.y.value;
             }
             tracks.emplace(p.id, track);
@@ -435,7 +476,11 @@ private:
                                      ? x11::motionReport(raw, track->second, screen_, report)
                                      : x11::deviceButtonReport(raw->detail, e->event_type == XCB_INPUT_RAW_BUTTON_PRESS,
                                                                track->second, report);
-                if (any) batch.report(raw->sourceid, report);
+                if (any) {
+                    report.timeNs = std::max(x11::eventTimeNs(raw->time, monotonicNs()), track->second.lastTimeNs);
+                    track->second.lastTimeNs = report.timeNs;
+                    batch.report(raw->sourceid, report);
+                }
                 return false;
             }
             case XCB_INPUT_HIERARCHY: {
@@ -528,10 +573,12 @@ private:
             refused_.erase(device);
             return true;
         }
-        // Said once, not at every retry.
-        if (refused_.insert(device).second) {
+        // Said once, not at every retry. A grab answered with an error instead of a status is of
+        // a device that went meanwhile (its removal is on its way) or a window that did: nothing
+        // to say, and tried again until the hierarchy or the hold says otherwise.
+        if (refused_.insert(device).second && reply) {
             diag("Could not hold X input device %d for the window (status %d); trying again\n", int(device),
-                 reply ? int(reply->status) : -1);
+                 int(reply->status));
         }
         return false;
     }
@@ -558,7 +605,10 @@ private:
     std::atomic<bool> covered_{false};      // a pump reads the connection
     std::atomic<bool> lost_{false};         // the connection is gone
     std::atomic<uint64_t> drains_{0};       // the pump's drains so far
-    std::atomic<bool> takeOverWatch_{false};  // input comes: the thread watches that the pump takes it
+    // The thread watches that the pump takes what comes: on whenever the pump is out of its wait.
+    std::atomic<bool> takeOverWatch_{true};
+    std::atomic<bool> pumpWaits_{false};      // the covering pump is in its wait
+    std::atomic<bool> threadReads_{false};    // the pump stayed out of its wait: the thread reads
     std::atomic<bool> tracksStale_{false};
     // A device came or went: once the lists are read again, the library is told.
     std::atomic<bool> hierarchyChanged_{false};

@@ -580,6 +580,71 @@ TEST_F(HubTest, AReaderThatWaitsForRoomIsLetGoWhenTheInterfaceIsReleased) {
     ASSERT_EQ(di.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
 }
 
+// A reader that waits for room waits for reads of the full device object; once that object is
+// no longer read, nothing will make room, and the reader goes on at once.
+TEST_F(HubTest, AReaderWaitingForRoomGoesOnWhenTheFullDeviceIsNoLongerRead) {
+    enum class Stop { ForegroundLost, Removed, Unacquired };
+    const struct Case {
+        const char* name;
+        Stop stop;
+    } cases[] = {
+        {"the window lost the foreground", Stop::ForegroundLost},
+        {"the device was removed", Stop::Removed},
+        {"the device object was unacquired", Stop::Unacquired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (input == nullptr) ASSERT_EQ(di.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
+        attach({1});
+        enumerate();
+        InputDevice* d = openMouse(1);
+        ASSERT_NE(d, nullptr);
+        {
+            hub::Hub::Batch b(hub());
+            for (size_t i = 0; i < hub::kMaxQueuedSamples; ++i) b.report(1, i % 2 == 0 ? press(1) : release(1));
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        bool waiting = false;
+        bool wentOn = false;
+        std::thread reader([&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                waiting = true;
+            }
+            cv.notify_all();
+            hub().awaitRoom();
+            std::lock_guard<std::mutex> lock(m);
+            wentOn = true;
+            cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return waiting; });
+        }
+        if (c.stop == Stop::Unacquired) {
+            di.unacquire(d);
+        } else {
+            hub::Hub::Batch b(hub());
+            if (c.stop == Stop::ForegroundLost) b.foregroundLost();
+            if (c.stop == Stop::Removed) b.removed(1);
+        }
+        {
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return wentOn; }))
+                << "the reader still waits for room";
+        }
+        // Whatever happened, the hub lets the reader go as it is released.
+        devices.clear();
+        di.releaseInterface(input);
+        input = nullptr;
+        reader.join();
+        std::lock_guard<std::mutex> lock(shell.m);
+        shell.mice.clear();
+    }
+    ASSERT_EQ(di.directInput8Create(nullptr, kDirectInputVersion, &input), di::kOk);
+}
+
 TEST_F(HubTest, TheSystemMouseHasEveryMouseAndHoldsAButtonWhileAnyMouseDoes) {
     attach({1, 2});
     enumerate();

@@ -9,8 +9,10 @@
 
 #include "hub_fixture.h"
 #include "input/device_setup.h"
+#include "input/diagnostics.h"
 #include "input/event_pump.h"
 #include "input/lifetime.h"
+#include "model/slot_table.h"
 #include "model_fixture.h"
 #include "platform/posix/posix_events.h"
 
@@ -219,6 +221,97 @@ TEST_P(HubNewsPump, TheSystemMouseWakesNobody) {
     feed({{20, motion(1, 0)}});
     EXPECT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 2, 0, 0, 0, 1}}));
     EXPECT_EQ(wakesWhenAsleep(), before + 1);
+}
+
+// A setting reaches a mouse that rests at the next wake, whichever mouse brings it: the mouse at
+// rest is read with the one that moved, and its reading puts it in its box.
+TEST_P(HubNewsPump, ABoxOrALocationReachesAMouseAtRestAtTheNextWake) {
+    struct Case {
+        const char* name;
+        void (*set)(MouseModel&);
+        Events resting;  // what mouse 0, at rest at (50, 40), sends at the next wake
+    } cases[] = {
+        {"a box for all mice", [](MouseModel& m) { setMotionConstraint(m, ConstraintBox{0, 10, 0, 20, 0, 0}); },
+         {{MOUSE_MOVED, 0, 10, 20, 0, 0, 0}}},
+        {"a box for the mouse", [](MouseModel& m) { setMotionConstraint(m, 0, ConstraintBox{60, 70, -5, 5, 0, 0}); },
+         {{MOUSE_MOVED, 0, 60, 5, 0, 0, 0}}},
+        {"a location outside the mouse's box",
+         [](MouseModel& m) {
+             setMotionConstraint(m, 0, ConstraintBox{0, 100, 0, 100, 0, 0});
+             setLocation(m, 0, 500, -3, 0);
+         },
+         {{MOUSE_MOVED, 0, 100, 0, 0, 0, 0}}},
+        // As where every mouse is read: a position without a box sends nothing of its own.
+        {"a location without a box", [](MouseModel& m) { setLocation(m, 0, 7, 8, 0); }, {}},
+    };
+    int32_t other = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsetMotionConstraint(state.model);
+        setLocation(state.model, 0, 0, 0, 0);
+        feed({{10, motion(50, 40)}});
+        ASSERT_EQ(sink.take(1), (Events{{MOUSE_MOVED, 0, 50, 40, 0, 0, 0}}));
+        wakesWhenAsleep();
+        c.set(state.model);
+        // Mouse 1 moves: its wake is the next one.
+        feed({{20, motion(1, 0)}});
+        ++other;
+        Events wanted = c.resting;
+        wanted.push_back({MOUSE_MOVED, 0, other, 0, 0, 0, 1});
+        EXPECT_EQ(sink.take(wanted.size()), wanted);
+        wakesWhenAsleep();
+        unsetMotionConstraint(state.model);
+        feed({{20, motion(0, 0)}, {30, motion(1, 1)}});
+        const Events after = sink.take(1);
+        EXPECT_EQ(after.size(), 1u);
+        if (!after.empty()) EXPECT_EQ(after[0].mouse, 2) << "the setting reached mouse 0 once";
+    }
+}
+
+// The lines that other threads leave for a hooked-in host are handed on while the pump runs, on
+// its thread, whichever kind of wait it sleeps in.
+class LineHook final : public DiagnosticHook {
+public:
+    void deliver(DiagnosticKind kind, const char* line) override {
+        std::lock_guard<std::mutex> lock(m_);
+        lines_.push_back((kind == DiagnosticKind::Failure ? "WARNING " : "DEBUG ") + std::string(line));
+        onThread_.push_back(std::this_thread::get_id());
+        cv_.notify_all();
+    }
+    bool await(const std::string& line, std::thread::id& thread) {
+        std::unique_lock<std::mutex> lock(m_);
+        const bool got = cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+        });
+        if (got) thread = onThread_[std::find(lines_.begin(), lines_.end(), line) - lines_.begin()];
+        return got;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::string> lines_;
+    std::vector<std::thread::id> onThread_;
+};
+
+TEST_P(HubNewsPump, AWarningOfAnotherThreadReachesTheHookWhileThePumpWaits) {
+    feed({{20, motion(1, 0)}});
+    ASSERT_EQ(sink.take(1).size(), 1u);
+    wakesWhenAsleep();
+    LineHook hook;
+    setDiagnosticHook(&hook);
+    // Far more than the queue holds, each said while the pump sleeps.
+    for (int i = 0; i < 100; ++i) {
+        std::thread([i] { diag("The reader says %d\n", i); }).join();
+        std::thread::id thread;
+        const std::string line = "WARNING The reader says " + std::to_string(i) + "\n";
+        if (!hook.await(line, thread)) {
+            ADD_FAILURE() << "not handed on: " << line;
+            break;
+        }
+        EXPECT_EQ(thread, pump.get_id());
+    }
+    setDiagnosticHook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, HubNewsPump, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

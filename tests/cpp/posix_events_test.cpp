@@ -168,7 +168,8 @@ public:
         fds[0] = fd;
         return 1;
     }
-    void drain() override {
+    void drain(unsigned ready) override {
+        readyFiles = ready;
         uint64_t n = 0;
         [[maybe_unused]] ssize_t r = read(fd, &n, sizeof n);
         drainedOn = std::this_thread::get_id();
@@ -185,6 +186,7 @@ public:
     EventHandle sets = nullptr;
     std::atomic<int> drains{0};
     std::atomic<bool> coveredNow{false};
+    std::atomic<unsigned> readyFiles{0};
     std::thread::id drainedOn;
 };
 
@@ -229,6 +231,57 @@ TEST_F(PosixEvents, APumpDrainsItsSourcesInItsOwnWait) {
     os.setEvent(events[0]);
     EXPECT_EQ(os.waitForSet(3, events, &t), 0u);
     EXPECT_EQ(source.drains.load(), 1);
+    removePumpSource(source);
+}
+
+// A source is told which of its files poll found readable, so that it reads no file for nothing;
+// and that the pump waits while it waits, and no longer once the wait has answered.
+class TwoFileSource final : public PumpSource {
+public:
+    int files(int* fds, int max) override {
+        if (max < 2) return 0;
+        fds[0] = quiet;
+        fds[1] = busy;
+        return 2;
+    }
+    void drain(unsigned ready) override {
+        readyFiles = ready;
+        waitingAtDrain = waitingNow.load();
+        uint64_t n = 0;
+        if ((ready & 2u) != 0) [[maybe_unused]] ssize_t r = read(busy, &n, sizeof n);
+        if (sets != nullptr) os.setEvent(sets);
+    }
+    void covered(bool) override {}
+    void waiting(bool inWait) override { waitingNow = inWait; }
+    ~TwoFileSource() {
+        close(quiet);
+        close(busy);
+    }
+
+    int quiet = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int busy = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    EventHandle sets = nullptr;
+    std::atomic<unsigned> readyFiles{0};
+    std::atomic<bool> waitingNow{false};
+    std::atomic<bool> waitingAtDrain{false};
+};
+
+TEST_F(PosixEvents, ASourceIsToldWhichFilesAreReadyAndWhileThePumpWaits) {
+    TwoFileSource source;
+    source.sets = events[1];
+    addPumpSource(source);
+    os.pumpRunning(true);
+    std::thread waiter([&] {
+        uint64_t t = 0;
+        os.waitForSet(3, events, &t);
+    });
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(source.busy, &one, sizeof one);
+    waiter.join();
+    EXPECT_EQ(source.readyFiles.load(), 0b10u);
+    EXPECT_TRUE(source.waitingAtDrain.load());
+    EXPECT_FALSE(source.waitingNow.load()) << "the wait has answered";
+    os.pumpRunning(false);
     removePumpSource(source);
 }
 

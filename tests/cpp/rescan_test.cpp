@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
+#include "input/diagnostics.h"
 #include "input_fixture.h"
 
 namespace tarnix::testing {
@@ -206,6 +208,39 @@ TEST_F(Rescan, MiceBeyondTheTablesAreNoChange) {
     duePoll(1);
     EXPECT_EQ(sim::calls(1, "CreateDevice"), 1);
     EXPECT_EQ(slotCount(), kMaxSlots);
+}
+
+// The mice that the table has no room for are never read: a host that hears the library's
+// lines (the Java API's logger) is told once which they are, and again when they change; a host
+// written to the contract hears nothing of it.
+TEST_F(Rescan, TheMiceLeftOutPastTheTableAreSaidOnce) {
+    struct Lines final : DiagnosticHook {
+        std::vector<std::string> lines;
+        void deliver(DiagnosticKind, const char* line) override { lines.push_back(line); }
+    } hook;
+    setDiagnosticHook(&hook);
+    state.keepMice = true;
+    ASSERT_EQ(init(30), kMaxSlots - 1);
+    startPump();
+    idle();
+    drainDiagnostics();
+    EXPECT_EQ(hook.lines, (std::vector<std::string>{
+                              "5 mice are not read, past the 24 the table holds: Simulated mouse 25, Simulated mouse "
+                              "26, Simulated mouse 27, Simulated mouse 28, Simulated mouse 29\n"}));
+    hook.lines.clear();
+    duePoll(1);
+    drainDiagnostics();
+    EXPECT_EQ(hook.lines, std::vector<std::string>{}) << "the same mice: said already";
+    sim::unplug(3);
+    duePoll(1);
+    drainDiagnostics();
+    hook.lines.erase(std::remove_if(hook.lines.begin(), hook.lines.end(),
+                                    [](const std::string& l) { return l.rfind("hwnd is ", 0) == 0; }),
+                     hook.lines.end());
+    EXPECT_EQ(hook.lines, (std::vector<std::string>{
+                              "4 mice are not read, past the 24 the table holds: Simulated mouse 26, Simulated mouse "
+                              "27, Simulated mouse 28, Simulated mouse 29\n"}));
+    setDiagnosticHook(nullptr);
 }
 
 // As a real window's focus goes: away, which unacquires every mouse, and back.

@@ -212,6 +212,29 @@ TEST(XInput2Reports, SmoothScrollingInFractionsOfANotch) {
 
 // ovenna.tarnix.mouse.xtest in the spellings of a switch; anything else is said, once per value
 // read, and asks for nothing.
+// An event's time is the server's, on the monotonic clock: late reads keep it, and a time that
+// cannot be of the same clock leaves the time of the read.
+TEST(XInput2Reports, TheTimeOfAnEventIsTheServersOnTheMonotonicClock) {
+    constexpr int64_t ms = 1000000;
+    const int64_t now = 5000000 * ms + 123456;  // 5000 s and a bit
+    const uint32_t nowMs = 5000000;
+    struct Case {
+        const char* name;
+        int64_t readNs;
+        uint32_t serverMs;
+        int64_t want;
+    } cases[] = {
+        {"read at once: the time of the read", now, nowMs, now},
+        {"read in the next millisecond", now, nowMs - 1, now},
+        {"read 300 ms late", now, nowMs - 300, (5000000 - 300 + 2) * ms - 1},
+        {"the server's clock cut to 32 bits", (int64_t{1} << 32) * ms + 400 * ms, 100, (100 + 2) * ms - 1 + (int64_t{1} << 32) * ms},
+        {"across the wrap of the server's count", (int64_t{1} << 32) * ms + 5 * ms, 0xFFFFFFF0u, ((int64_t{1} << 32) - 16 + 2) * ms - 1},
+        {"ahead of the read: another clock", now, nowMs + 50, now},
+        {"far behind any read: another clock", now, nowMs - 3600000, now},
+    };
+    for (const Case& c : cases) EXPECT_EQ(x11::eventTimeNs(c.serverMs, c.readNs), c.want) << c.name;
+}
+
 TEST(XtestProperty, TheUsualSpellingsOfASwitch) {
     const struct {
         const char* value;

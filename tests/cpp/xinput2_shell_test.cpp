@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "input/device_setup.h"
+#include "input/diagnostics.h"
 #include "input/event_pump.h"
 #include "input/lifetime.h"
 #include "input/rescan.h"
@@ -485,6 +487,110 @@ TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
     pump.join();
 }
 
+// Counts each mouse's presses, releases and clicks by the device's name, which stays while the
+// indices move with the devices that come and go; on the pump's thread, which alone changes the
+// identities of the slots.
+class ClickCounter final : public MouseEventSink {
+public:
+    explicit ClickCounter(const InputState& state) : state_(state) {}
+    void generateMouseEvent(int32_t kind, int32_t, int32_t x, int32_t, int32_t, int32_t, int32_t mouse) override {
+        const std::string name = state_.identities[mouse + 1].instanceName;
+        std::lock_guard<std::mutex> lock(m_);
+        Tally& t = tallies_[name];
+        t.presses += kind == MOUSE_PRESSED;
+        t.releases += kind == MOUSE_RELEASED;
+        t.clicks += kind == MOUSE_CLICKED;
+        if (kind == MOUSE_MOVED) t.lastX = x;
+        cv_.notify_all();
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+    struct Tally {
+        int presses = 0;
+        int releases = 0;
+        int clicks = 0;
+        int lastX = 0;
+    };
+    // The tally once the mouse has moved to x, which comes after all it did before.
+    Tally awaitMovedTo(const std::string& name, int x) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return tallies_[name].lastX == x; });
+        return tallies_[name];
+    }
+
+private:
+    const InputState& state_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<std::string, Tally> tallies_;
+};
+
+// Clicks stream from three devices while a master pointer is added and removed again and again,
+// each time a rebuild of the slots that keeps the mice: every click arrives, pressed, released
+// and clicked. TARNIX_STRESS_CLICKS sets the clicks per device for a longer run.
+TEST_F(XInput2Shell, NoClickIsLostWhileDevicesComeAndGo) {
+    const char* asked = std::getenv("TARNIX_STRESS_CLICKS");
+    const int clicks = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3000;
+    const std::vector<std::string> streams = {"stream1", "stream2", "stream3"};
+    std::vector<int> slaves;
+    for (const std::string& name : streams) {
+        slaves.push_back(x.addMaster(name));
+        ASSERT_GT(slaves.back(), 0);
+    }
+    const Window window = x.window();
+    x.focus(window);
+    InputState state{platform};
+    ASSERT_TRUE(loadInput(state, nullptr));
+    state.boundWindow = window;
+    state.keepMice = true;  // as the library's own Java API asks
+    // The rebuilds' lines go to a hook of the test's, which the pump hands them to.
+    struct Quiet final : DiagnosticHook {
+        void deliver(DiagnosticKind, const char*) override {}
+    } quiet;
+    setDiagnosticHook(&quiet);
+    firstEnumeration(state);
+    ClickCounter counter(state);
+    std::thread pump([&] {
+        if (!enterPump(state)) return;
+        runEventPump(state, counter);
+        leavePump(state);
+    });
+    for (int slave : slaves) awaitGrab(slave, true);
+
+    // One connection drives it all, as Xlib wants it: a click of each device in turn, and a
+    // master added or removed every few rounds, while the library reads what came before.
+    int plugs = 0;
+    bool plugged = false;
+    for (int i = 0; i < clicks; ++i) {
+        for (int slave : slaves) {
+            x.button(slave, 1, true);
+            x.button(slave, 1, false);
+        }
+        if (i % 16 != 0) continue;
+        if (plugged) {
+            x.removeMaster("plugged");
+        } else if (x.addMaster("plugged") > 0) {
+            ++plugs;
+        }
+        plugged = !plugged;
+    }
+    if (plugged) x.removeMaster("plugged");
+    // A move after the clicks: once it is seen, so is every click before it.
+    for (size_t i = 0; i < streams.size(); ++i) {
+        x.move(slaves[i], 1, 0);
+        const ClickCounter::Tally t = counter.awaitMovedTo(streams[i] + " XTEST pointer", 1);
+        EXPECT_EQ(t.presses, clicks) << streams[i];
+        EXPECT_EQ(t.releases, clicks) << streams[i];
+        EXPECT_EQ(t.clicks, clicks) << streams[i];
+    }
+    EXPECT_GT(plugs, 0);
+    terminateInput(state);
+    pump.join();
+    drainDiagnostics();
+    setDiagnosticHook(nullptr);
+}
+
 int countingMice(const DeviceInstance*, void* reference) {
     ++*static_cast<int*>(reference);
     return kEnumContinue;
@@ -518,6 +624,148 @@ TEST_F(XInput2Shell, TheAttachedMiceFollowTheHierarchy) {
     x.removeMaster("epsilon");
     EXPECT_EQ(awaitCount(before), before);
     terminateInput(state);
+}
+
+// A listener that holds the pump in its first call until let go, and keeps every event's kind
+// and time.
+class HoldingDetailSink final : public MouseEventSink {
+public:
+    void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void addDevice() override {}
+    void removeDevice() override {}
+    bool detailed() const override { return true; }
+    void mouseEventDetail(const MouseEventDetail& e) override {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!held_) {
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return released_; });
+        }
+        events_.push_back(e);
+        cv_.notify_all();
+    }
+    void awaitHeld() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, kPatience, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    // The first event of that kind, once it came; its kind is 0 when it did not.
+    MouseEventDetail await(int32_t kind) {
+        std::unique_lock<std::mutex> lock(m_);
+        MouseEventDetail found{};
+        cv_.wait_for(lock, kPatience, [&] {
+            for (const MouseEventDetail& e : events_) {
+                if (e.kind == kind) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+    std::vector<MouseEventDetail> events_;
+};
+
+// After a quiet spell a listener holds the pump in its first call: what the server sends
+// meanwhile is still read at once, by the shell's thread. A press is in its mouse's queue with
+// the time it was made, the grab goes with the focus, and a removed device leaves the list, each
+// while the pump is held.
+TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
+    enum class Row { Press, FocusElsewhere, MasterRemoved };
+    const struct {
+        const char* name;
+        Row row;
+    } rows[] = {{"a press", Row::Press}, {"the focus on another window", Row::FocusElsewhere},
+                {"a master pointer removed", Row::MasterRemoved}};
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string name = "theta" + std::to_string(n);
+        const std::string gone = "iota" + std::to_string(n++);
+        const int theta = x.addMaster(name);
+        ASSERT_GT(theta, 0);
+        if (r.row == Row::MasterRemoved) ASSERT_GT(x.addMaster(gone), 0);
+        const Window window = x.window();
+        x.focus(window);
+        InputState state{platform};
+        ASSERT_TRUE(loadInput(state, nullptr));
+        state.boundWindow = window;
+        firstEnumeration(state);
+        int slot = 0;
+        for (int s = 1; s < state.model.slotCount.load(); ++s) {
+            if (name + " XTEST pointer" == state.identities[s].instanceName) slot = s;
+        }
+        ASSERT_GT(slot, 0);
+        const auto attached = [&] {
+            int count = 0;
+            state.di.enumDevices(state.directInput, kDevTypeMouse, countingMice, &count, kEnumAttachedOnly);
+            return count;
+        };
+        HoldingDetailSink held;
+        std::thread pump([&] {
+            if (!enterPump(state)) return;
+            runEventPump(state, held);
+            leavePump(state);
+        });
+        awaitGrab(theta, true);
+        x.move(theta, 1, 0);
+        held.awaitHeld();
+        // The quiet spell: far longer than the shell's thread watches a pump that reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int64_t before = 0;
+        int64_t after = 0;
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        switch (r.row) {
+            case Row::Press: {
+                before = monotonicNs();
+                x.button(theta, 1, true);
+                after = monotonicNs();
+                uint64_t news = 0;
+                while ((news >> slot & 1u) == 0 && std::chrono::steady_clock::now() < end) {
+                    InputDevice* devices[kMaxSlots] = {};
+                    devices[slot] = state.devices[slot];
+                    state.di.getNews(devices, static_cast<uint32_t>(slot + 1), &news);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                EXPECT_NE(news >> slot & 1u, 0u) << "the press is not read while the pump is held";
+                break;
+            }
+            case Row::FocusElsewhere:
+                x.focus(x.window());
+                awaitGrab(theta, false);
+                break;
+            case Row::MasterRemoved: {
+                const int count = attached();
+                x.removeMaster(gone);
+                while (attached() != count - 1 && std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                EXPECT_EQ(attached(), count - 1) << "the device is listed while the pump is held";
+                break;
+            }
+        }
+        held.release();
+        if (r.row == Row::Press) {
+            const MouseEventDetail press = held.await(MOUSE_PRESSED);
+            EXPECT_EQ(press.kind, MOUSE_PRESSED);
+            // The server's time of it, within the millisecond that its clock may lag.
+            EXPECT_GE(press.timeNs, before);
+            EXPECT_LE(press.timeNs, after + 3000000) << "stamped " << (press.timeNs - after) / 1000 << " us late";
+        }
+        terminateInput(state);
+        pump.join();
+    }
 }
 
 // A top-level window's client area, which AWT frames have, binds the frame; DirectInput refuses a

@@ -52,7 +52,8 @@ class ApiMouseCountTest {
 
     // A rebuild in which a mouse fails its setup loses that mouse too, although the library
     // counted one removal only: the listeners hear of each mouse gone, and the count never goes
-    // below what is there.
+    // below what is there. (A mouse that stays keeps its device object through a rebuild; this
+    // one cannot be had again, so it is set up anew, and that fails.)
     @Test
     void neverGoesBelowZero() {
         Child.run(() -> {
@@ -60,12 +61,14 @@ class ApiMouseCountTest {
             Scene.Recorder recorder = new Scene.Recorder();
             s.source.addMouseDeviceListener(recorder);
             SimulatedMice.fail(1, "SetDataFormat", E_FAIL, -1);
+            SimulatedMice.fail(1, "Acquire", E_FAIL, -1);
             SimulatedMice.unplug(2);
             Scene.rescan();
             assertEquals(0, s.source.getMouseCount());
             assertEquals(List.of("removed 1", "removed 0"), recorder.calls());
             assertEquals(List.of(), s.source.getMice());
             SimulatedMice.fail(1, "SetDataFormat", 0, 0);
+            SimulatedMice.fail(1, "Acquire", 0, 0);
         });
     }
 

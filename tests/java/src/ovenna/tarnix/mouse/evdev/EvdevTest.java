@@ -16,6 +16,10 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.logging.Handler;
+import java.util.logging.Level;
+import java.util.logging.LogRecord;
+import java.util.logging.Logger;
 import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Test;
@@ -97,6 +101,23 @@ class EvdevTest {
                 assertTrue(System.currentTimeMillis() < end, "the frame did not get the focus");
                 Thread.sleep(10);
             }
+            LinkedBlockingQueue<String> logged = new LinkedBlockingQueue<>();
+            Logger library = Logger.getLogger("ovenna.tarnix.mouse");
+            library.addHandler(new Handler() {
+                @Override
+                public void publish(LogRecord r) {
+                    logged.add((r.getLevel().intValue() <= Level.FINE.intValue() ? "DEBUG " : r.getLevel().getName() + " ")
+                            + r.getMessage());
+                }
+
+                @Override
+                public void flush() {
+                }
+
+                @Override
+                public void close() {
+                }
+            });
             TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.open(f[0], InputSystem.EVDEV);
             LinkedBlockingQueue<String> calls = new LinkedBlockingQueue<>();
             source.addMultiMouseListener(new MultiMouseListener() {
@@ -139,6 +160,12 @@ class EvdevTest {
             RandomAccessFile second = plugMouse(root, "event4", "input4", "Second Mouse", "usb-0000:00:14.0-2/input0",
                     "1532", "0016");
             expect(changes, "added Second Mouse 1532:0016 at 1");
+            // The reader's refusal reaches the logger while the pump runs, not at the close.
+            String refusal = "Could not hold the mouse /dev/input/event4 for the window (Inappropriate ioctl for device)";
+            for (String line = null; !("WARNING " + refusal).equals(line);) {
+                line = logged.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+                assertNotNull(line, "the refusal did not reach the logger while the source was open");
+            }
             send(second, EV_REL, REL_X, -2, EV_SYN, 0, 0);
             expect(calls, event(MOVED, 0, -2, 0, 0, 0, 1));
             // Unplugged: the node and sysfs go, then the device's stream ends.

@@ -7,6 +7,10 @@ import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.logging.Handler;
+import java.util.logging.Level;
+import java.util.logging.LogRecord;
+import java.util.logging.Logger;
 import java.util.stream.Collectors;
 
 import org.junit.jupiter.api.Test;
@@ -89,6 +93,22 @@ class XInput2Test {
             Scene scene = new Scene();
             scene.awaitFocus(x);
             LinkedBlockingQueue<String> calls = new LinkedBlockingQueue<>();
+            LinkedBlockingQueue<String> logged = new LinkedBlockingQueue<>();
+            Logger.getLogger("ovenna.tarnix.mouse").addHandler(new Handler() {
+                @Override
+                public void publish(LogRecord r) {
+                    logged.add((r.getLevel().intValue() <= Level.FINE.intValue() ? "DEBUG " : r.getLevel().getName() + " ")
+                            + r.getMessage());
+                }
+
+                @Override
+                public void flush() {
+                }
+
+                @Override
+                public void close() {
+                }
+            });
             TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.open(scene.frame);
             source.addMouseDeviceListener(new MouseDeviceListener() {
                 @Override
@@ -119,10 +139,16 @@ class XInput2Test {
             expect(calls, event(MOVED, 0, 99, 62, 0, 0, 2) + " beta XTEST pointer");
 
             // The server may give the new slave the id that alpha's had, which sorts it first.
+            logged.clear();
             XDevices.Master delta = x.add("delta");
             String added = calls.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
             assertNotNull(added, "delta was not announced");
             assertTrue(added.startsWith("added delta XTEST pointer at "), added);
+            // What the rebuild said reaches the logger while the source runs, not at its close.
+            for (String line = ""; !line.startsWith("DEBUG hwnd is ");) {
+                line = logged.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+                assertNotNull(line, "the rebuild's lines did not reach the logger while the source was open");
+            }
             assertTrue(b.isAttached());
             assertSame(b, source.getMice().get(b.getIndex()));
             x.move(beta.slave, 1, 1);
