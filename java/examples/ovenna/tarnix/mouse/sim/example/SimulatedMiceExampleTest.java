@@ -121,7 +121,7 @@ class SimulatedMiceExampleTest {
         BlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
         try (TarnixMultiMouseEventSource mice = TarnixMultiMouseEventSource.openWithoutWindow()) {
             assertEquals(1, mice.getMouseCount());
-            mice.addMultiMouseListener(events::add);
+            mice.addMultiMouseListener(e -> events.add(e.copy()));
             SimulatedMice.move(player, 7, 2, 0);
             MultiMouseEvent moved = next(events);
             assertEquals(MultiMouseEvent.MOUSE_MOVED, moved.getKind(), moved.toString());

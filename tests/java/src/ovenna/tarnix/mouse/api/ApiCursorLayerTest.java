@@ -22,6 +22,7 @@ import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
+import ovenna.tarnix.mouse.testing.PrivateXServer;
 import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -125,15 +126,22 @@ class ApiCursorLayerTest {
     }
 
     @Test
-    void aCursorPerMouseAtItsPositionWithItsLabelAndNoSystemCursor() {
-        Child.runDrawingText(ApiCursorLayerTest::cursorsAndLabels);
+    void aCursorPerMouseAtItsPositionWithItsLabelAndNoSystemCursor() throws Exception {
+        // The pictures are read back from the screen: on an X server of the test's own, where no
+        // other test's window can lie over the one read, nor take its focus.
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.runDrawingTextIn(PrivateXServer.environment(x), ApiCursorLayerTest::cursorsAndLabels);
+        }
     }
 
     // Twice the pixels a unit: the screen read back at the window's units shows the same picture,
     // so the arrow is drawn twice as large (unscaled, the point looked at would lie outside it).
     @Test
-    void onAHiDpiScreenTheCursorsScaleWithTheWindow() {
-        Child.runDrawingText(ApiCursorLayerTest::cursorsAndLabels, "-Dsun.java2d.uiScale=2");
+    void onAHiDpiScreenTheCursorsScaleWithTheWindow() throws Exception {
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.runDrawingTextIn(PrivateXServer.environment(x), ApiCursorLayerTest::cursorsAndLabels,
+                    "-Dsun.java2d.uiScale=2");
+        }
     }
 
     private static void cursorsAndLabels() throws Exception {
@@ -185,37 +193,39 @@ class ApiCursorLayerTest {
     }
 
     @Test
-    void aCursorGoesWithItsMouse() {
-        Child.runDrawingText(() -> {
-            Window w = open();
-            Scene.move(0, 60, 80, 0);
-            Scene.move(1, 240, 150, 0);
-            int gone = MouseCursors.PALETTE[1] & 0xFFFFFF;
-            w.awaitPicture("mouse 1's cursor", img -> rgb(img, 240 + ARROW_INSIDE_X, 150 + ARROW_INSIDE_Y) == gone);
-            MouseDevice stays = w.source.getMice().get(0);
+    void aCursorGoesWithItsMouse() throws Exception {
+        try (PrivateXServer x = PrivateXServer.forTest()) {
+            Child.runDrawingTextIn(PrivateXServer.environment(x), () -> {
+                Window w = open();
+                Scene.move(0, 60, 80, 0);
+                Scene.move(1, 240, 150, 0);
+                int gone = MouseCursors.PALETTE[1] & 0xFFFFFF;
+                w.awaitPicture("mouse 1's cursor", img -> rgb(img, 240 + ARROW_INSIDE_X, 150 + ARROW_INSIDE_Y) == gone);
+                MouseDevice stays = w.source.getMice().get(0);
 
-            SimulatedMice.unplug(2);
-            Scene.rescan();
-            // The mouse that stays keeps its cursor, moved by the one count that started the rescan.
-            BufferedImage image = w.awaitPicture("mouse 1's cursor gone, mouse 0's kept", img ->
-                    rgb(img, 240 + ARROW_INSIDE_X, 150 + ARROW_INSIDE_Y) == 0xFFFFFF
-                    && rgb(img, 61 + ARROW_INSIDE_X, 80 + ARROW_INSIDE_Y) == (MouseCursors.PALETTE[0] & 0xFFFFFF));
-            List<MouseCursors.Cursor> left = new java.util.ArrayList<>();
-            Rig.onEdt(() -> left.addAll(w.layer.getCursors().cursors()));
-            assertEquals(1, left.size());
-            assertSame(stays, left.get(0).getDevice());
-            assertFalse(inkPixels(image, new MouseCursors.Region(240 + 30, 150, WIDTH - 270, 40)) > 0,
-                    "mouse 1's label gone");
+                SimulatedMice.unplug(2);
+                Scene.rescan();
+                // The mouse that stays keeps its cursor, moved by the one count that started the rescan.
+                BufferedImage image = w.awaitPicture("mouse 1's cursor gone, mouse 0's kept", img ->
+                        rgb(img, 240 + ARROW_INSIDE_X, 150 + ARROW_INSIDE_Y) == 0xFFFFFF
+                        && rgb(img, 61 + ARROW_INSIDE_X, 80 + ARROW_INSIDE_Y) == (MouseCursors.PALETTE[0] & 0xFFFFFF));
+                List<MouseCursors.Cursor> left = new java.util.ArrayList<>();
+                Rig.onEdt(() -> left.addAll(w.layer.getCursors().cursors()));
+                assertEquals(1, left.size());
+                assertSame(stays, left.get(0).getDevice());
+                assertFalse(inkPixels(image, new MouseCursors.Region(240 + 30, 150, WIDTH - 270, 40)) > 0,
+                        "mouse 1's label gone");
 
-            // A mouse plugged in gets a cursor of its own.
-            SimulatedMice.plugIn();
-            Scene.rescan();
-            SimulatedMice.move(3, 300, 200, 0);
-            Rig.awaitIdle();
-            w.awaitPicture("the new mouse's cursor", img ->
-                    rgb(img, 300 + ARROW_INSIDE_X, 200 + ARROW_INSIDE_Y) == (MouseCursors.PALETTE[1] & 0xFFFFFF));
-            Rig.onEdt(w.layer::close);
-            w.source.close();
-        });
+                // A mouse plugged in gets a cursor of its own.
+                SimulatedMice.plugIn();
+                Scene.rescan();
+                SimulatedMice.move(3, 300, 200, 0);
+                Rig.awaitIdle();
+                w.awaitPicture("the new mouse's cursor", img ->
+                        rgb(img, 300 + ARROW_INSIDE_X, 200 + ARROW_INSIDE_Y) == (MouseCursors.PALETTE[1] & 0xFFFFFF));
+                Rig.onEdt(w.layer::close);
+                w.source.close();
+            });
+        }
     }
 }

@@ -118,6 +118,11 @@ public final class Child {
         return expectSuccess(runCase(null, Map.of(), null, body, true, jvmOptions));
     }
 
+    /** The same, with the given environment (an X server of the body's own, say). */
+    public static Result runDrawingTextIn(Map<String, String> environment, Body body, String... jvmOptions) {
+        return expectSuccess(runCase(null, environment, null, body, true, jvmOptions));
+    }
+
     private static Result expectSuccess(Result r) {
         if (r.exitCode != 0) fail("the child failed: " + r);
         return r;

@@ -23,7 +23,7 @@ public final class NativeAccessMain {
         int mouse = SimulatedMice.plugIn();
         LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
         try (TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.openWithoutWindow()) {
-            source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            source.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             SimulatedMice.move(mouse, 3, 4, 0);
             MultiMouseEvent e = events.poll(60, TimeUnit.SECONDS);
             if (e == null) {

@@ -84,7 +84,7 @@ class NativeHandleTest {
                     LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
                     TarnixMultiMouseEventSource source =
                             TarnixMultiMouseEventSource.open(MouseWindow.ofNativeHandle(w), Access.SHARED);
-                    source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+                    source.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
                     assertEquals(0, source.getMouseCount(), "set up before the window had the focus");
                     assertEquals(new Dimension(160, 120), source.getWindowClientSize());
 

@@ -145,7 +145,7 @@ class XInput2Test {
             assertNotNull(added, "delta was not announced");
             assertTrue(added.startsWith("added delta XTEST pointer at "), added);
             // What the rebuild said reaches the logger while the source runs, not at its close.
-            for (String line = ""; !line.startsWith("DEBUG hwnd is ");) {
+            for (String line = ""; !line.startsWith("DEBUG window is ");) {
                 line = logged.poll(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
                 assertNotNull(line, "the rebuild's lines did not reach the logger while the source was open");
             }

@@ -98,7 +98,7 @@ final class ToolkitStory {
             LinkedBlockingQueue<MultiMouseEvent> events = new LinkedBlockingQueue<>();
             TarnixMultiMouseEventSource shared = TarnixMultiMouseEventSource.open(window.mouseWindow(), Access.SHARED);
             int a = indexOf(shared, "alpha XTEST pointer");
-            shared.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            shared.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             x.click(alpha.slave, 1);
             assertEquals("press primary", window.next(), "shared: the toolkit's widget got the click");
             if (buttonSelects) assertEquals("select", window.next(), "shared: the toolkit's button ran its action");
@@ -110,7 +110,7 @@ final class ToolkitStory {
             events.clear();
             TarnixMultiMouseEventSource exclusive = TarnixMultiMouseEventSource.open(window.mouseWindow());
             a = indexOf(exclusive, "alpha XTEST pointer");
-            exclusive.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            exclusive.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             awaitGrab(x, alpha.slave, true);
             x.click(alpha.slave, 3);
             expect(events, MultiMouseEvent.MOUSE_PRESSED, MultiMouseEvent.SECONDARY_BUTTON, a);
@@ -157,7 +157,7 @@ final class ToolkitStory {
             TarnixMultiMouseEventSource source =
                     TarnixMultiMouseEventSource.open(window.mouseWindow(), Access.SHARED_IN_BACKGROUND);
             int a = indexOf(source, "alpha XTEST pointer");
-            source.addMultiMouseListener(events::add, Delivery.PUMP_THREAD);
+            source.addMultiMouseListener(e -> events.add(e.copy()), Delivery.PUMP_THREAD);
             x.click(alpha.slave, 1);
             expect(events, MultiMouseEvent.MOUSE_PRESSED, MultiMouseEvent.PRIMARY_BUTTON, a);
             assertEquals("press primary", window.next(), "the toolkit's widget got the click");
