@@ -19,11 +19,6 @@ foreach(pair IN LISTS ENTRIES OPTIONAL_ENTRIES)
   if(EXISTS ${file})
     list(APPEND taken "${pair}")
   elseif(pair IN_LIST ENTRIES)
-    if(file MATCHES "\\.dll$")
-      message(FATAL_ERROR "${file} is missing for ${OUTPUT}, which is to carry the Windows DLLs "
-        "(TARNIX_JAR_WINDOWS): build the windows-x64 and windows-x86 presets first "
-        "(scripts/install-local --windows does), or configure with -DTARNIX_JAR_WINDOWS=OFF")
-    endif()
     message(FATAL_ERROR "${file} is missing for ${OUTPUT}")
   endif()
 endforeach()
