@@ -316,7 +316,13 @@ class ApiListenerTest {
             assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0)), before.calls());
             assertEquals(List.of(), after.calls());
             assertEquals(List.of(), devices.calls());
-            for (int m = 0; m < 2; m++) assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
+            // The close ran on the listener's thread, which may still be finishing the release
+            // when the pump has gone: wait for it, as nothing here can wait for that close.
+            for (int m = 0; m < 2; m++) {
+                long end = System.nanoTime() + Rig.PATIENCE_MS * 1_000_000L;
+                while (SimulatedMice.calls(m, "Release") == 0 && System.nanoTime() - end < 0) Thread.sleep(10);
+                assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
+            }
             assertEquals(321, s.source.getClickSpan(), "the span at close");
         });
         assertEquals(1, occurrences(r.stderr, "AssertionError: listener error at"), r.toString());
