@@ -18,9 +18,9 @@ public enum Delivery {
     /**
      * On the AWT event dispatch thread, in the order the events happened: the default, and the
      * choice for listeners that touch Swing or AWT components. The events wait for that thread in
-     * a queue of the source's own, and one task at a time, queued through
-     * {@link java.awt.EventQueue#invokeLater} when none is queued yet, hands all that waits to the
-     * listeners; the event each gets is valid during the call only (see {@link MultiMouseEvent}).
+     * a queue of the source's own, and one task at a time, an {@link java.awt.ActiveEvent} of the
+     * source's own posted to the system event queue when none is queued yet, hands all that waits
+     * to the listeners; the event each gets is valid during the call only (see {@link MultiMouseEvent}).
      * The queue grows while the event dispatch thread falls behind, up to 65536 events; beyond
      * that the pump thread waits for it, and what the mice send meanwhile waits in the input
      * system's own buffers: no event is dropped, so do not let the event dispatch thread wait for

@@ -1,6 +1,8 @@
 package ovenna.tarnix.mouse;
 
-import java.awt.EventQueue;
+import java.awt.AWTEvent;
+import java.awt.ActiveEvent;
+import java.awt.Toolkit;
 import java.util.concurrent.ScheduledThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
 
@@ -62,7 +64,7 @@ final class EventDispatchQueue {
     }
 
     private final Receiver receiver;
-    private final Runnable task = this::drain;
+    private final Turn turn = new Turn(this);
 
     // Guards the ring, its indices and whether a task is queued. head and tail count entries from
     // the start; an entry's place is its count modulo the capacity.
@@ -144,7 +146,36 @@ final class EventDispatchQueue {
         synchronized (lock) {
             if (head == tail || !takeTurn()) return;
         }
-        EventQueue.invokeLater(task);
+        post();
+    }
+
+    // The task is one event of this queue's own, posted again each time: an invokeLater makes an
+    // InvocationEvent and an access context each time, more than the few events a task carries
+    // cost. The event holds no state of a post: the queue wraps each post in an item of its own
+    // and never merges an event whose source is no Component, so every post runs the task once,
+    // in the order of posting, even one made while an earlier post still waits (a listener slow
+    // in its call without a loop of its own), as a second invokeLater would.
+    private void post() {
+        Toolkit.getDefaultToolkit().getSystemEventQueue().postEvent(turn);
+    }
+
+    /** The task: dispatched by the event dispatch thread as any active event is. */
+    @SuppressWarnings("serial")  // never serialised: it lives only in the event queue
+    private static final class Turn extends AWTEvent implements ActiveEvent {
+        // Beyond the identifiers AWT reserves, and beyond those a modal dialog's filter looks at.
+        static final int ID = AWTEvent.RESERVED_ID_MAX + 0x7a5;
+        private final transient EventDispatchQueue queue;
+
+        Turn(EventDispatchQueue queue) {
+            // The source is no Component: AWT then never coalesces the event with another.
+            super(queue, ID);
+            this.queue = queue;
+        }
+
+        @Override
+        public void dispatch() {
+            queue.drain();
+        }
     }
 
     // With lock held: whether the task is to be queued now, noted as queued. Entries that come
@@ -173,7 +204,7 @@ final class EventDispatchQueue {
             lookAgainSet = false;
             post = head != tail && !receiver.closed() && takeTurn();
         }
-        if (post) EventQueue.invokeLater(task);
+        if (post) post();
     }
 
     /**
@@ -214,7 +245,7 @@ final class EventDispatchQueue {
         pumpWaits = true;
         try {
             while (tail - head >= capacity && !receiver.closed()) {
-                if (takeTurn()) EventQueue.invokeLater(task);
+                if (takeTurn()) post();
                 try {
                     lock.wait();
                 } catch (InterruptedException e) {

@@ -32,7 +32,8 @@ import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
  * the bare reader and delivered. Then the latency of single motions, from the listener's call
  * against the bare readers' mean arrival. Medians with min and max. Prints one row per figure,
  * {@code | measure | figure | notes |}; asserts nothing. Options: {@code --runs N} (3),
- * {@code --seconds S} per run (1.5), {@code --pings N} (200), {@code --quick}.
+ * {@code --seconds S} per run (1.5), {@code --pings N} (200), {@code --devices N} (only N devices,
+ * one of 1, 4, 16), {@code --quick}.
  */
 public final class JavaPathBench {
     private static final com.sun.management.ThreadMXBean THREADS =
@@ -72,6 +73,7 @@ public final class JavaPathBench {
     private static boolean latencyOnly;
     private static boolean idlePumpListener;
     private static boolean latencyBothWays;
+    private static int onlyDevices;
 
     public static void main(String[] args) throws Exception {
         for (int i = 0; i < args.length; i++) {
@@ -79,6 +81,7 @@ public final class JavaPathBench {
                 case "--runs": runs = Integer.parseInt(args[++i]); break;
                 case "--seconds": seconds = Double.parseDouble(args[++i]); break;
                 case "--pings": pings = Integer.parseInt(args[++i]); break;
+                case "--devices": onlyDevices = Integer.parseInt(args[++i]); break;
                 case "--quick": runs = 1; seconds = 0.2; pings = 10; break;
                 case "--latency-only": latencyOnly = true; break;
                 case "--idle-pump-listener": idlePumpListener = true; break;
@@ -107,6 +110,7 @@ public final class JavaPathBench {
         Delivery[] deliveries = {Delivery.PUMP_THREAD, Delivery.EVENT_DISPATCH_THREAD};
         boolean warm = false;
         if (latencyOnly) deviceCounts = new int[] {16};
+        if (onlyDevices > 0) deviceCounts = new int[] {onlyDevices};
         if (idlePumpListener) source.addMultiMouseListener(e -> {}, Delivery.PUMP_THREAD);
         for (int devices : deviceCounts) {
             addPointers(slaves, devices);
