@@ -12,13 +12,9 @@
 // library's threads per report; then the latency of single motions from the injection to the
 // sink's call against the bare reader's arrival. Medians of several runs with min and max.
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +32,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "bare_reader.h"
 #include "figures.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
@@ -172,83 +169,12 @@ public:
     std::atomic<int64_t> lastNs{0};
 };
 
-// The floor: one connection, the same raw events selected on the root, each slave's counted (a
-// master pointer repeats its slaves' under its own id, as the library also skips), nothing else.
-class BareReader {
-public:
-    explicit BareReader(const std::string& display) {
-        c_ = xcb_connect(display.c_str(), nullptr);
-        stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (xcb_connection_has_error(c_) || stop_ < 0) return;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_input_id);
-        if (ext == nullptr || !ext->present) return;
-        opcode_ = ext->major_opcode;
-        std::free(xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr));
-        struct {
-            xcb_input_event_mask_t head;
-            uint32_t bits;
-        } mask = {{XCB_INPUT_DEVICE_ALL, 1},
-                  XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                      XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_generic_error_t* error =
-            xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &mask.head));
-        if (error != nullptr) {
-            std::free(error);
-            return;
-        }
-        ok_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~BareReader() {
-        if (thread_.joinable()) {
-            const uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = write(stop_, &one, sizeof one);
-            thread_.join();
-        }
-        if (stop_ >= 0) close(stop_);
-        xcb_disconnect(c_);
-    }
-    bool ok() const { return ok_; }
-    pid_t tid() const { return tid_.load(std::memory_order_acquire); }
+// The floor: the same raw events, each slave's counted (the library also skips a master's
+// repeats), nothing else.
+using tarnix::bench::BareReader;
 
-    std::atomic<int64_t> reports{0};
-    std::atomic<int64_t> buttons{0};
-    std::atomic<int64_t> lastNs{0};
-    // Its own heap allocations (xcb's of each event), published after each batch.
-    std::atomic<uint64_t> allocations{0};
-
-private:
-    void run() {
-        tid_.store(currentTid(), std::memory_order_release);
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                if ((e->response_type & 0x7F) == XCB_GE_GENERIC) {
-                    const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-                    const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(e);
-                    if (ge->extension == opcode_ && raw->deviceid == raw->sourceid) {
-                        if (ge->event_type != XCB_INPUT_RAW_MOTION) buttons.fetch_add(1, std::memory_order_relaxed);
-                        reports.fetch_add(1, std::memory_order_relaxed);
-                        lastNs.store(nowNs(), std::memory_order_release);
-                    }
-                }
-                std::free(e);
-            }
-            allocations.store(tarnix::bench::threadHeapAllocations(), std::memory_order_relaxed);
-            if (xcb_connection_has_error(c_)) return;
-            pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {stop_, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-            if (fds[1].revents & POLLIN) return;
-        }
-    }
-
-    xcb_connection_t* c_ = nullptr;
-    int stop_ = -1;
-    uint8_t opcode_ = 0;
-    bool ok_ = false;
-    std::atomic<pid_t> tid_{0};
-    std::thread thread_;
-};
+// What a bare reader publishes after each batch: its own heap allocations (xcb's of each event).
+int64_t readerAllocations() { return static_cast<int64_t>(tarnix::bench::threadHeapAllocations()); }
 
 // Two bare readers, one connected before the library and one after: the server writes an event
 // to its clients one after the other, and the order alone moves an arrival by tens of
@@ -259,7 +185,7 @@ public:
     int64_t reports() const { return std::min(r_[0]->reports.load(), r_[1]->reports.load()); }
     int64_t buttons() const { return r_[0]->buttons.load(); }
     std::vector<pid_t> threads() const { return {r_[0]->tid(), r_[1]->tid()}; }
-    uint64_t allocations() const { return r_[0]->allocations.load() + r_[1]->allocations.load(); }
+    uint64_t allocations() const { return static_cast<uint64_t>(r_[0]->sampled() + r_[1]->sampled()); }
     double meanLastNs() const { return (double(r_[0]->lastNs.load()) + double(r_[1]->lastNs.load())) / 2; }
     static constexpr int kReaders = 2;
 
@@ -466,13 +392,13 @@ int benchDevices(size_t devices, const std::vector<int>& rates, int runs, double
     const unsigned long window = x.focusedWindow();
     // Every connection the library makes reads it; no thread of the library runs yet.
     setenv("DISPLAY", server.display().c_str(), 1);
-    BareReader before(server.display());
+    BareReader before(server.display().c_str(), readerAllocations);
     Library lib(window);
     if (!lib.loaded()) {
         row("library", "failed", "cannot load");
         return 1;
     }
-    BareReader after(server.display());
+    BareReader after(server.display().c_str(), readerAllocations);
     if (!before.ok() || !after.ok()) {
         row("bare reader", "failed", "cannot select raw events");
         return 1;

@@ -3,20 +3,15 @@
 // the same process, which select the raw events on the root and only count them. Natives of
 // ovenna.tarnix.mouse.bench.XStream.
 #include <jni.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <time.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "bench/bare_reader.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the C++ headers.
 #include <X11/Xlib.h>
@@ -40,79 +35,7 @@ int64_t threadCpuNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// One bare reader: its own connection, the raw events of every device selected on the root, the
-// slaves' counted (a master repeats them under its own id), its CPU published after each batch.
-class BareReader {
-public:
-    BareReader() {
-        c_ = xcb_connect(nullptr, nullptr);
-        stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (xcb_connection_has_error(c_) || stop_ < 0) return;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_input_id);
-        if (ext == nullptr || !ext->present) return;
-        opcode_ = ext->major_opcode;
-        std::free(xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr));
-        struct {
-            xcb_input_event_mask_t head;
-            uint32_t bits;
-        } mask = {{XCB_INPUT_DEVICE_ALL, 1},
-                  XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                      XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_generic_error_t* error =
-            xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &mask.head));
-        if (error != nullptr) {
-            std::free(error);
-            return;
-        }
-        ok_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~BareReader() {
-        if (thread_.joinable()) {
-            const uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = write(stop_, &one, sizeof one);
-            thread_.join();
-        }
-        if (stop_ >= 0) close(stop_);
-        xcb_disconnect(c_);
-    }
-    bool ok() const { return ok_; }
-
-    std::atomic<int64_t> reports{0};
-    std::atomic<int64_t> buttons{0};
-    std::atomic<int64_t> lastNs{0};
-    std::atomic<int64_t> cpuNs{0};
-
-private:
-    void run() {
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                if ((e->response_type & 0x7F) == XCB_GE_GENERIC) {
-                    const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-                    const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(e);
-                    if (ge->extension == opcode_ && raw->deviceid == raw->sourceid) {
-                        if (ge->event_type != XCB_INPUT_RAW_MOTION) buttons.fetch_add(1, std::memory_order_relaxed);
-                        reports.fetch_add(1, std::memory_order_relaxed);
-                        lastNs.store(nowNs(), std::memory_order_release);
-                    }
-                }
-                std::free(e);
-            }
-            cpuNs.store(threadCpuNs(), std::memory_order_release);
-            if (xcb_connection_has_error(c_)) return;
-            pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {stop_, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-            if (fds[1].revents & POLLIN) return;
-        }
-    }
-
-    xcb_connection_t* c_ = nullptr;
-    int stop_ = -1;
-    uint8_t opcode_ = 0;
-    bool ok_ = false;
-    std::thread thread_;
-};
+using tarnix::bench::BareReader;
 
 std::vector<std::unique_ptr<BareReader>> readers;
 Display* display = nullptr;
@@ -145,7 +68,7 @@ JNIEXPORT jint JNICALL XSTREAM(addPointer)(JNIEnv* env, jclass, jstring name) {
 
 // A bare reader more, connected now; false if it cannot select the raw events.
 JNIEXPORT jboolean JNICALL XSTREAM(addBareReader)(JNIEnv*, jclass) {
-    auto r = std::make_unique<BareReader>();
+    auto r = std::make_unique<BareReader>(nullptr, threadCpuNs);
     if (!r->ok()) return JNI_FALSE;
     readers.push_back(std::move(r));
     return JNI_TRUE;
@@ -158,7 +81,7 @@ JNIEXPORT void JNICALL XSTREAM(bare)(JNIEnv* env, jclass, jlongArray out) {
     double last = 0;
     for (auto& r : readers) {
         reports = std::min<int64_t>(reports, r->reports.load());
-        cpu += r->cpuNs.load();
+        cpu += r->sampled();
         last += double(r->lastNs.load());
     }
     if (!readers.empty()) {

@@ -143,20 +143,8 @@ public final class MultiMouseEvent {
      */
     public MultiMouseEvent(int kind, int buttons, int buttonsDown, int x, int y, int z, int dx, int dy,
             int wheelDelta, int horizontalWheelDelta, int clickCount, int mouse, long when, MouseDevice device) {
-        this.device = device;
-        this.kind = kind;
-        this.buttons = buttons;
-        this.buttonsDown = buttonsDown;
-        this.x = x;
-        this.y = y;
-        this.z = z;
-        this.dx = dx;
-        this.dy = dy;
-        this.wheelDelta = wheelDelta;
-        this.horizontalWheelDelta = horizontalWheelDelta;
-        this.clickCount = clickCount;
-        this.mouse = mouse;
-        this.when = when;
+        fill(kind, buttons, buttonsDown, x, y, z, dx, dy, wheelDelta, horizontalWheelDelta, clickCount, mouse, when,
+                device);
     }
 
     // A source's own event, filled anew for each event it delivers.

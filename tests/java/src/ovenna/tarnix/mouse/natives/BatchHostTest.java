@@ -1,28 +1,14 @@
 package ovenna.tarnix.mouse.natives;
 
-import java.awt.Component;
-import java.lang.reflect.Method;
-import java.net.URL;
-import java.net.URLClassLoader;
-import java.nio.file.Files;
-import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.atomic.AtomicInteger;
-
-import javax.tools.JavaCompiler;
-import javax.tools.ToolProvider;
 
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
-import ovenna.tarnix.mouse.sim.SimulatedMice;
 import ovenna.tarnix.mouse.testing.Child;
-import ovenna.tarnix.mouse.testing.Rig;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static ovenna.tarnix.mouse.testing.Child.assertDiagnostics;
 
 /**
@@ -84,57 +70,13 @@ class BatchHostTest {
     void theBatchCallbackTakesTheDetailedEventsOfAWakeInOneCall(String kind) {
         Child.Result r = Child.run(kind, () -> {
             boolean batching = kind.equals("batching");
-            Path dir = Files.createTempDirectory("tarnix-host");
-            Path src = dir.resolve("ovenna/tarnix/mouse/TarnixMultiMouseEventSource.java");
-            Files.createDirectories(src.getParent());
-            Files.writeString(src, host(batching));
-            JavaCompiler javac = ToolProvider.getSystemJavaCompiler();
-            assertNotNull(javac, "no compiler in this runtime");
-            assertEquals(0, javac.run(null, null, null, "-d", dir.toString(), src.toString()), "javac");
-
-            Rig.plugIn(2);
-            Rig rig = new Rig(false);
-            Component canvas = rig.canvas();
-            try (URLClassLoader own = new URLClassLoader(new URL[] {dir.toUri().toURL()}, ClassLoader.getPlatformClassLoader())) {
-                Class<?> cls = Class.forName("ovenna.tarnix.mouse.TarnixMultiMouseEventSource", true, own);
-                Object host = cls.getDeclaredConstructor().newInstance();
-                @SuppressWarnings("unchecked")
-                BlockingQueue<String> events = (BlockingQueue<String>) cls.getField("EVENTS").get(null);
-                AtomicInteger calls = (AtomicInteger) cls.getField("CALLS").get(null);
-                assertEquals(1, cls.getMethod("init", Component.class).invoke(host, canvas));
-                Method getEvents = cls.getMethod("getEvents");
-                Thread pump = new Thread(() -> {
-                    try {
-                        getEvents.invoke(host);
-                    } catch (ReflectiveOperationException e) {
-                        throw new AssertionError(e);
-                    }
-                }, Rig.PUMP_THREAD);
-                pump.setDaemon(true);
-                pump.start();
-                SimulatedMice.move(0, 0, 0, 0);
-                SimulatedMice.move(1, 0, 0, 0);
-                Rig.awaitIdle();
-                events.clear();
+            try (CompiledHost host = CompiledHost.start(host(batching))) {
+                AtomicInteger calls = (AtomicInteger) host.cls.getField("CALLS").get(null);
                 calls.set(0);
-                for (String step : STEPS) {
-                    String[] w = step.split(" ");
-                    switch (w[0]) {
-                        case "btn": SimulatedMice.setButtons(1, Integer.parseInt(w[1])); break;
-                        case "scroll": SimulatedMice.scroll(1, Integer.parseInt(w[1]), Integer.parseInt(w[2])); break;
-                        case "move":
-                            SimulatedMice.move(1, Integer.parseInt(w[1]), Integer.parseInt(w[2]), Integer.parseInt(w[3]));
-                            break;
-                        default: throw new IllegalArgumentException(step);
-                    }
-                    Rig.awaitIdle();
-                }
-                List<String> seen = new ArrayList<>();
-                events.drainTo(seen);
-                assertEquals(EVENTS, seen);
+                for (String step : STEPS) host.play(step);
+                assertEquals(EVENTS, host.takeEvents());
                 assertEquals(batching ? STEPS.length : EVENTS.size(), calls.get(), "calls");
-                cls.getMethod("terminate").invoke(host);
-                pump.join(Rig.PATIENCE_MS);
+                host.terminate();
             }
         });
         assertDiagnostics(r);

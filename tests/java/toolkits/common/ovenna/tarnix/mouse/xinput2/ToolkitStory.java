@@ -4,8 +4,11 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
+import java.util.function.Consumer;
 import java.util.function.Supplier;
 import java.util.stream.Collectors;
 
@@ -203,6 +206,32 @@ final class ToolkitStory {
             assertTrue(System.currentTimeMillis() < end, "device " + slave + (grabbed ? " was not grabbed" : " stayed grabbed"));
             Thread.sleep(10);
         }
+    }
+
+    /**
+     * task's result, run on the toolkit's own thread through post (Platform::runLater,
+     * Display::syncExec), with what it throws thrown here.
+     */
+    static <T> T onToolkitThread(Consumer<Runnable> post, Supplier<T> task) {
+        AtomicReference<T> result = new AtomicReference<>();
+        AtomicReference<RuntimeException> failure = new AtomicReference<>();
+        CountDownLatch done = new CountDownLatch(1);
+        post.accept(() -> {
+            try {
+                result.set(task.get());
+            } catch (RuntimeException e) {
+                failure.set(e);
+            } finally {
+                done.countDown();
+            }
+        });
+        try {
+            assertTrue(done.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the toolkit's thread did not answer");
+        } catch (InterruptedException e) {
+            throw new AssertionError(e);
+        }
+        if (failure.get() != null) throw failure.get();
+        return result.get();
     }
 
     /** Lines of a toolkit's widget, as next() hands them on. */

@@ -2,7 +2,6 @@ package ovenna.tarnix.mouse.xinput2;
 
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Supplier;
 
 import javafx.application.Platform;
@@ -108,25 +107,7 @@ class JavaFxStageTest {
         }
 
         private static <T> T onFx(Supplier<T> task) {
-            AtomicReference<T> result = new AtomicReference<>();
-            AtomicReference<RuntimeException> failure = new AtomicReference<>();
-            CountDownLatch done = new CountDownLatch(1);
-            Platform.runLater(() -> {
-                try {
-                    result.set(task.get());
-                } catch (RuntimeException e) {
-                    failure.set(e);
-                } finally {
-                    done.countDown();
-                }
-            });
-            try {
-                assertTrue(done.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the JavaFX thread did not answer");
-            } catch (InterruptedException e) {
-                throw new AssertionError(e);
-            }
-            if (failure.get() != null) throw failure.get();
-            return result.get();
+            return ToolkitStory.onToolkitThread(Platform::runLater, task);
         }
 
         @Override

@@ -86,17 +86,7 @@ class SwtShellTest {
         }
 
         private <T> T onUi(java.util.function.Supplier<T> task) {
-            AtomicReference<T> result = new AtomicReference<>();
-            AtomicReference<RuntimeException> failure = new AtomicReference<>();
-            display.syncExec(() -> {
-                try {
-                    result.set(task.get());
-                } catch (RuntimeException e) {
-                    failure.set(e);
-                }
-            });
-            if (failure.get() != null) throw failure.get();
-            return result.get();
+            return ToolkitStory.onToolkitThread(display::syncExec, task);
         }
 
         @Override
