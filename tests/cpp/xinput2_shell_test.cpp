@@ -400,24 +400,16 @@ TEST_F(XInput2Shell, WhileAPumpRunsItReadsTheServerItself) {
     pump.join();
 }
 
-// A listener that holds the pump in its first call until let go, as a slow one does.
-class HoldingSink final : public MouseEventSink {
+// Holds the first caller of pass() until let go, as a slow listener holds the pump.
+class FirstCallHold {
 public:
-    explicit HoldingSink(MouseEventSink& next) : next_(next) {}
-    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
-                            int32_t mouse) override {
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            if (!held_) {
-                held_ = true;
-                cv_.notify_all();
-                cv_.wait(lock, [&] { return released_; });
-            }
-        }
-        next_.generateMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+    void pass() {
+        std::unique_lock<std::mutex> lock(m_);
+        if (held_) return;
+        held_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return released_; });
     }
-    void addDevice() override {}
-    void removeDevice() override {}
     void awaitHeld() {
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait_for(lock, kPatience, [&] { return held_; });
@@ -429,11 +421,26 @@ public:
     }
 
 private:
-    MouseEventSink& next_;
     std::mutex m_;
     std::condition_variable cv_;
     bool held_ = false;
     bool released_ = false;
+};
+
+// A listener that holds the pump in its first call until let go, as a slow one does.
+class HoldingSink final : public MouseEventSink, public FirstCallHold {
+public:
+    explicit HoldingSink(MouseEventSink& next) : next_(next) {}
+    void generateMouseEvent(int32_t kind, int32_t buttons, int32_t x, int32_t y, int32_t z, int32_t clickCount,
+                            int32_t mouse) override {
+        pass();
+        next_.generateMouseEvent(kind, buttons, x, y, z, clickCount, mouse);
+    }
+    void addDevice() override {}
+    void removeDevice() override {}
+
+private:
+    MouseEventSink& next_;
 };
 
 // While the listener holds the pump, the shell's thread takes in what the server sends (the pump
@@ -628,29 +635,16 @@ TEST_F(XInput2Shell, TheAttachedMiceFollowTheHierarchy) {
 
 // A listener that holds the pump in its first call until let go, and keeps every event's kind
 // and time.
-class HoldingDetailSink final : public MouseEventSink {
+class HoldingDetailSink final : public MouseEventSink, public FirstCallHold {
 public:
     void generateMouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void addDevice() override {}
     void removeDevice() override {}
     bool detailed() const override { return true; }
     void mouseEventDetail(const MouseEventDetail& e) override {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!held_) {
-            held_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [&] { return released_; });
-        }
-        events_.push_back(e);
-        cv_.notify_all();
-    }
-    void awaitHeld() {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait_for(lock, kPatience, [&] { return held_; });
-    }
-    void release() {
+        pass();
         std::lock_guard<std::mutex> lock(m_);
-        released_ = true;
+        events_.push_back(e);
         cv_.notify_all();
     }
     // The first event of that kind, once it came; its kind is 0 when it did not.
@@ -672,8 +666,6 @@ public:
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool held_ = false;
-    bool released_ = false;
     std::vector<MouseEventDetail> events_;
 };
 
