@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "evdev_fixture.h"
+#include "click_counter.h"
 #include "input/device_setup.h"
 #include "input/diagnostics.h"
 #include "input/event_pump.h"
@@ -48,47 +49,6 @@ private:
 
 HResult createInFront(ModuleHandle, uint32_t version, InputInterface** out) {
     return hub::createInterface(evdev::makeShell(std::make_unique<InFront>()), posixServices, version, out);
-}
-
-// Clicks by the mouse's name, which stays while indices move; on the pump's thread, which alone
-// changes the slots' identities.
-class ClickCounter final : public MouseEventSink {
-public:
-    explicit ClickCounter(const InputState& state) : state_(state) {}
-    void generateMouseEvent(int32_t kind, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t mouse) override {
-        const std::string name = state_.identities[mouse + 1].instanceName;
-        std::lock_guard<std::mutex> lock(m_);
-        Tally& t = tallies_[name];
-        t.presses += kind == MOUSE_PRESSED;
-        t.releases += kind == MOUSE_RELEASED;
-        t.clicks += kind == MOUSE_CLICKED;
-    }
-    void addDevice() override { ++added; }
-    void removeDevice() override { ++removed; }
-    std::atomic<int> added{0};
-    std::atomic<int> removed{0};
-
-    struct Tally {
-        int presses = 0;
-        int releases = 0;
-        int clicks = 0;
-        bool operator==(const Tally& o) const {
-            return presses == o.presses && releases == o.releases && clicks == o.clicks;
-        }
-    };
-    Tally of(const std::string& name) {
-        std::lock_guard<std::mutex> lock(m_);
-        return tallies_[name];
-    }
-
-private:
-    const InputState& state_;
-    std::mutex m_;
-    std::map<std::string, Tally> tallies_;
-};
-
-std::ostream& operator<<(std::ostream& os, const ClickCounter::Tally& t) {
-    return os << t.presses << " pressed, " << t.releases << " released, " << t.clicks << " clicked";
 }
 
 // TARNIX_STRESS_CLICKS sets the clicks per mouse for a longer run.

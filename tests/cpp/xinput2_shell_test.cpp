@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "click_counter.h"
 #include "input/device_setup.h"
 #include "input/diagnostics.h"
 #include "input/event_pump.h"
@@ -493,45 +494,6 @@ TEST_F(XInput2Shell, AListenerThatHoldsThePumpLosesNoMotion) {
     terminateInput(state);
     pump.join();
 }
-
-// Counts each mouse's presses, releases and clicks by the device's name, which stays while the
-// indices move with the devices that come and go; on the pump's thread, which alone changes the
-// identities of the slots.
-class ClickCounter final : public MouseEventSink {
-public:
-    explicit ClickCounter(const InputState& state) : state_(state) {}
-    void generateMouseEvent(int32_t kind, int32_t, int32_t x, int32_t, int32_t, int32_t, int32_t mouse) override {
-        const std::string name = state_.identities[mouse + 1].instanceName;
-        std::lock_guard<std::mutex> lock(m_);
-        Tally& t = tallies_[name];
-        t.presses += kind == MOUSE_PRESSED;
-        t.releases += kind == MOUSE_RELEASED;
-        t.clicks += kind == MOUSE_CLICKED;
-        if (kind == MOUSE_MOVED) t.lastX = x;
-        cv_.notify_all();
-    }
-    void addDevice() override {}
-    void removeDevice() override {}
-
-    struct Tally {
-        int presses = 0;
-        int releases = 0;
-        int clicks = 0;
-        int lastX = 0;
-    };
-    // The tally once the mouse has moved to x, which comes after all it did before.
-    Tally awaitMovedTo(const std::string& name, int x) {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait_for(lock, kPatience, [&] { return tallies_[name].lastX == x; });
-        return tallies_[name];
-    }
-
-private:
-    const InputState& state_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::map<std::string, Tally> tallies_;
-};
 
 // Clicks stream from three devices while a master pointer is added and removed again and again,
 // each time a rebuild of the slots that keeps the mice: every click arrives, pressed, released
