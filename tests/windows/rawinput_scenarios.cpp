@@ -595,6 +595,16 @@ long registrationFlags() {
     return -1;
 }
 
+// A shared hold confines nothing; its release leaves the cursor where the user left it: no
+// confinement to lift, no place to put it back to.
+void expectUnconfinedThenRelease(Scenario& s) {
+    const RECT c = clipRect();
+    s.check(sameRect(c, screenRect()), "shared: the cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top,
+            c.right, c.bottom);
+    putCursorAtRest();
+    s.terminateFromAnotherThread();
+}
+
 // Shared mice: read apart all the same, but the cursor is not confined and the frame gets its
 // ordinary mouse messages: the registration asks for no RIDEV_NOLEGACY.
 int rawInputShared(const Context& context) {
@@ -614,13 +624,7 @@ int rawInputShared(const Context& context) {
                       {kMouseClicked, 1, 2, 2, 0, 1}});
         s.check(pumpUntil([&] { return legacyMouseMessages() > before; }),
                 "shared: no ordinary mouse message reached the frame");
-        const RECT c = clipRect();
-        s.check(sameRect(c, screenRect()), "shared: the cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top,
-                c.right, c.bottom);
-        // The release leaves the cursor where the user left it: no confinement to lift, no
-        // place to put it back to.
-        putCursorAtRest();
-        s.terminateFromAnotherThread();
+        expectUnconfinedThenRelease(s);
     }
     putCursorAtRest();
     if (s.module != nullptr) s.unload();
@@ -635,13 +639,7 @@ int directInputShared(const Context& context) {
     s.windowNatives.setAccess(s.jni.env(), nullptr, kShared);
     if (s.init(s.frames.component, s.frames.frame, s.javaMice(), false) && s.startPump()) {
         s.wakePumpWithPointerMotion();
-        const RECT c = clipRect();
-        s.check(sameRect(c, screenRect()), "shared: the cursor is confined to (%ld,%ld)-(%ld,%ld)", c.left, c.top,
-                c.right, c.bottom);
-        // The release leaves the cursor where the user left it: no confinement to lift, no
-        // place to put it back to.
-        putCursorAtRest();
-        s.terminateFromAnotherThread();
+        expectUnconfinedThenRelease(s);
     }
     putCursorAtRest();
     if (s.module != nullptr) s.unload();
