@@ -2,6 +2,8 @@ package ovenna.tarnix.mouse.api;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -295,6 +297,16 @@ class ApiListenerTest {
         String[] p = row.split(" ", 2);
         Child.Result r = Child.run(row, () -> {
             Delivery delivery = Delivery.valueOf(p[0]);
+            // The runtime's own report of an uncaught error, as it writes it, and a signal that it
+            // was written: the event dispatch thread outlives its error, and the child ends when
+            // this body returns, so the body waits for the report.
+            CountDownLatch reported = new CountDownLatch(1);
+            Thread.setDefaultUncaughtExceptionHandler((t, e) -> {
+                System.err.print("Exception in thread \"" + t.getName() + "\" ");
+                e.printStackTrace(System.err);
+                System.err.flush();
+                reported.countDown();
+            });
             Scene s = Scene.open(2);
             Scene.Recorder before = new Scene.Recorder();
             Scene.Recorder after = new Scene.Recorder();
@@ -324,6 +336,7 @@ class ApiListenerTest {
                 assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
             }
             assertEquals(321, s.source.getClickSpan(), "the span at close");
+            assertTrue(reported.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the error's report");
         });
         assertEquals(1, occurrences(r.stderr, "AssertionError: listener error at"), r.toString());
         assertEquals(1, occurrences(r.stderr, "Exception in thread \"" + p[1]), r.toString());
