@@ -11,7 +11,10 @@ import java.util.concurrent.TimeUnit;
  * in a ring, and the rare device announcements as calls beside them. The pump appends; one task of
  * the source's own is queued on the event dispatch thread when none is queued yet, and it delivers
  * everything the ring holds when it runs, so that a burst of events costs one task, and an event
- * allocates nothing. Every entry keeps the listeners registered when it happened.
+ * allocates nothing. What the pump appends while the task runs waits for the task's next turn, queued
+ * behind the thread's other events: a stream that never pauses, or listeners slower than it, leave
+ * the window's painting and input their turns. Every entry keeps the listeners registered when it
+ * happened.
  *
  * <p>A listener that stays inside its call for more than 20 ms may be running an event loop of its
  * own, a modal dialog say; the task is then queued once more, so that the events that come
@@ -174,7 +177,7 @@ final class EventDispatchQueue {
 
         @Override
         public void dispatch() {
-            queue.drain();
+            if (queue.drain()) queue.post();
         }
     }
 
@@ -274,19 +277,25 @@ final class EventDispatchQueue {
         refs = r;
     }
 
-    // The task, on the event dispatch thread: everything the ring holds, an entry at a time, until
-    // it is empty. Each entry is taken out before its listeners run, so that a task run inside one
-    // of them (by a modal dialog's event loop) goes on with the next, in order.
-    private void drain() {
+    // The task, on the event dispatch thread: what the ring held when it began, an entry at a time.
+    // Each entry is taken out before its listeners run, so that a task run inside one of them (by a
+    // modal dialog's event loop) goes on with the next, in order. True when entries came meanwhile:
+    // the task stays queued, and is to be posted again.
+    private boolean drain() {
         int depth = ++draining;
         int[] v = depth == 1 ? entry : new int[1 << SHIFT];
         try {
             boolean open = receiver.begin();
             try {
+                long end;
+                synchronized (lock) {
+                    end = tail;
+                }
                 while (true) {
                     Object receivers;
                     MouseDevice device;
                     synchronized (lock) {
+                        if (open && head != tail && !receiver.closed() && head - end >= 0) return true;
                         if (!open || head == tail || receiver.closed()) {
                             // Closed: what is left is dropped.
                             if (!open || receiver.closed()) {
@@ -294,7 +303,7 @@ final class EventDispatchQueue {
                             }
                             queued = false;
                             if (pumpWaits) lock.notifyAll();
-                            return;
+                            return false;
                         }
                         int capacity = refs.length / REFS;
                         int at = (int) (head & (capacity - 1));

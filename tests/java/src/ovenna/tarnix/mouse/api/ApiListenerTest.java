@@ -106,6 +106,35 @@ class ApiListenerTest {
         });
     }
 
+    // A stream that goes on while the event dispatch thread's listener is in its call (one slower
+    // than the stream) leaves the thread's other events their turn: a task queued there during the
+    // first event runs before the second event is delivered, not once the stream pauses. Every
+    // event still comes, in order.
+    @Test
+    void aStreamThatNeverPausesLeavesTheEventDispatchThreadsOtherEventsTheirTurn() {
+        Child.run(() -> {
+            Scene s = Scene.open(2);
+            int total = 20;
+            List<Integer> xs = java.util.Collections.synchronizedList(new ArrayList<>());
+            java.util.concurrent.atomic.AtomicInteger otherRanAfter = new java.util.concurrent.atomic.AtomicInteger(-1);
+            java.util.concurrent.CountDownLatch all = new java.util.concurrent.CountDownLatch(total);
+            s.source.addMultiMouseListener(e -> {
+                xs.add(e.getX());
+                if (xs.size() == 1) java.awt.EventQueue.invokeLater(() -> otherRanAfter.set(xs.size()));
+                // The next motion is in the source's queue before this call returns.
+                if (xs.size() < total) Scene.move(0, 1, 0, 0);
+                all.countDown();
+            });
+            Scene.move(0, 1, 0, 0);
+            assertTrue(all.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS), "events: " + xs);
+            Scene.flushEdt();
+            assertEquals(1, otherRanAfter.get(), "events delivered before the other task ran");
+            List<Integer> expected = new ArrayList<>();
+            for (int i = 1; i <= total; i++) expected.add(xs.get(0) + i - 1);
+            assertEquals(expected, xs);
+        });
+    }
+
     // A listener that runs an event loop of its own (a modal dialog does) still gets the events
     // that come meanwhile, inside that loop and in order, as AWT's own events come there.
     @Test
