@@ -11,10 +11,8 @@ import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
-import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Comparator;
-import java.util.Deque;
 import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Map;
@@ -28,18 +26,19 @@ import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 
 /**
- * The demo's picture beneath the cursors: a grid, the title, each mouse's drag trail and a log of
- * changes. The cursors and their labels are the library's cursor layer; this panel tells it what
- * each label says: the mouse, its position, its wheel, its last event and click count.
+ * The demo's picture beneath the cursors, the area the mice move in: a grid, the title and each
+ * mouse's drag trail. The cursors and their labels are the library's cursor layer; this panel
+ * tells it what each label says (the mouse, its position, its wheel, its last event and click
+ * count) and each cursor's colour, which goes with the mouse's seat, so that a mouse keeps its
+ * colour while others come and go.
  */
 final class CursorPanel extends JPanel {
     private static final long serialVersionUID = 1L;
 
-    private static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
-    private static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
+    static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
+    static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
     private static final Color INK = new Color(0x2B, 0x2B, 0x2B);
-    private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
-    private static final int LOG_LINES = 4;
+    static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
     private static final int TRAIL_POINTS = 400;
     /** Labels stay below the title. */
     static final int LABEL_TOP = 30;
@@ -63,7 +62,6 @@ final class CursorPanel extends JPanel {
     // Touched on the event dispatch thread only. By mouse, not by index: a mouse that stays keeps
     // what it showed when another one goes, under its new index.
     private final Map<MouseDevice, Cursor> cursors = new IdentityHashMap<>();
-    private final Deque<String> log = new ArrayDeque<>();
     private int mouseCount;
     private String title = "";
     private List<String> noMouseHint = List.of();
@@ -104,10 +102,9 @@ final class CursorPanel extends JPanel {
      */
     void add(MouseDevice device, int x, int y) {
         if (cursors.containsKey(device)) return;
-        Cursor c = new Cursor(device);
+        Cursor c = cursorOf(device);
         c.x = x;
         c.y = y;
-        cursors.put(device, c);
         reindex();
     }
 
@@ -134,7 +131,7 @@ final class CursorPanel extends JPanel {
     void mouseEvent(MultiMouseEvent e) {
         MouseDevice device = e.getDevice();
         if (device == null) return;
-        Cursor c = cursors.computeIfAbsent(device, Cursor::new);
+        Cursor c = cursorOf(device);
         c.index = e.getMouse();
         c.x = e.getX();
         c.y = e.getY();
@@ -161,18 +158,22 @@ final class CursorPanel extends JPanel {
         if (trail) repaint(trailBounds(c));
     }
 
+    private Cursor cursorOf(MouseDevice device) {
+        Cursor c = cursors.get(device);
+        if (c != null) return c;
+        c = new Cursor(device);
+        cursors.put(device, c);
+        if (layer != null) layer.setColor(device, colorOf(c));
+        return c;
+    }
+
     private void relabel(Cursor c) {
         if (layer != null) layer.setLabel(c.device, String.join("\n", labelLines(c)));
     }
 
-    void log(String line) {
-        log.addLast(line);
-        while (log.size() > LOG_LINES) log.removeFirst();
-        repaint();
-    }
-
-    static Color colorOf(int mouse) {
-        return new Color(MouseCursors.PALETTE[mouse % MouseCursors.PALETTE.length], true);
+    private static Color colorOf(Cursor c) {
+        int seat = Math.max(0, c.device.getSeat());
+        return new Color(MouseCursors.PALETTE[seat % MouseCursors.PALETTE.length], true);
     }
 
     @Override
@@ -195,7 +196,6 @@ final class CursorPanel extends JPanel {
                 }
             }
             for (Cursor c : byIndex()) paintTrail(g, c);
-            paintLog(g);
         } finally {
             g.dispose();
         }
@@ -218,7 +218,7 @@ final class CursorPanel extends JPanel {
         if (c.trail.size() < 2) return;
         Graphics2D t = (Graphics2D) g.create();
         t.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
-        Color color = colorOf(c.index);
+        Color color = colorOf(c);
         t.setColor(new Color(color.getRed(), color.getGreen(), color.getBlue(), 110));
         t.setStroke(new BasicStroke(4f, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
         Path2D.Float path = new Path2D.Float();
@@ -284,15 +284,5 @@ final class CursorPanel extends JPanel {
             return new Rectangle(r.x, r.y, r.width, r.height);
         }
         throw new IllegalArgumentException("no mouse " + mouse + " is shown");
-    }
-
-    private void paintLog(Graphics2D g) {
-        g.setFont(getFont().deriveFont(Font.PLAIN, 12f));
-        g.setColor(FAINT_INK);
-        int y = getHeight() - 10 - (log.size() - 1) * 16;
-        for (String line : log) {
-            g.drawString(line, 12, y);
-            y += 16;
-        }
     }
 }

@@ -1,5 +1,6 @@
 package ovenna.tarnix.mouse.demo;
 
+import java.awt.BorderLayout;
 import java.awt.Graphics2D;
 import java.awt.event.ComponentAdapter;
 import java.awt.event.ComponentEvent;
@@ -16,6 +17,8 @@ import java.util.Map;
 
 import javax.imageio.ImageIO;
 import javax.swing.JFrame;
+import javax.swing.JPanel;
+import javax.swing.JRootPane;
 import javax.swing.WindowConstants;
 
 import ovenna.tarnix.mouse.Delivery;
@@ -31,11 +34,13 @@ import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
  * moves.
  */
 final class DemoWindow {
+    /** The mice's area; the log lies beneath it. */
     static final int WIDTH = 720;
-    static final int HEIGHT = 460;
+    static final int HEIGHT = 400;
 
     private final JFrame frame;
     private final CursorPanel panel;
+    private final LogPanel log;
     private final MouseCursorLayer layer;
     private final TarnixMultiMouseEventSource source;
     private final Keeper keeper = new Keeper();
@@ -46,9 +51,13 @@ final class DemoWindow {
     DemoWindow(String subtitle, boolean simulated) {
         panel = new CursorPanel(WIDTH, HEIGHT);
         if (!simulated) panel.setNoMouseHint(noMouseHint());
+        log = new LogPanel(WIDTH);
         frame = new JFrame("tarnixmouse demo" + subtitle);
         frame.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
-        frame.setContentPane(panel);
+        JPanel content = new JPanel(new BorderLayout());
+        content.add(panel, BorderLayout.CENTER);
+        content.add(log, BorderLayout.SOUTH);
+        frame.setContentPane(content);
         frame.pack();
         frame.setLocationByPlatform(true);
         frame.setVisible(true);
@@ -168,7 +177,7 @@ final class DemoWindow {
 
     private void changed(String line, int count) {
         System.out.println("demo: " + line);
-        panel.log(line);
+        log.log(line);
         panel.setMouseCount(count);
         updateTitle(count);
     }
@@ -204,10 +213,11 @@ final class DemoWindow {
     /** Writes the window's content, the cursors over it, as a PNG; on the event dispatch thread. */
     void screenshot(Path file) throws IOException {
         layer.frame();
-        BufferedImage image = new BufferedImage(panel.getWidth(), panel.getHeight(), BufferedImage.TYPE_INT_RGB);
+        JRootPane root = frame.getRootPane();
+        BufferedImage image = new BufferedImage(root.getWidth(), root.getHeight(), BufferedImage.TYPE_INT_RGB);
         Graphics2D g = image.createGraphics();
         try {
-            frame.getRootPane().printAll(g);
+            root.printAll(g);
         } finally {
             g.dispose();
         }

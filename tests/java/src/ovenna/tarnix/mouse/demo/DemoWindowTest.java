@@ -1,6 +1,7 @@
 package ovenna.tarnix.mouse.demo;
 
 import java.awt.EventQueue;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
@@ -28,6 +29,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
  * the mouse's events put it, while mice come and go and the event dispatch thread lags behind.
  */
 class DemoWindowTest {
+    /** A cursor as a frame drew it. */
+    private record Drawn(MouseDevice device, int index, int x, int y, List<String> lines, int color) {}
+
     private static final class Demo {
         final List<Integer> ids;
         final DemoWindow window;
@@ -43,19 +47,27 @@ class DemoWindowTest {
             Rig.awaitIdle();
         }
 
-        /** The cursors as the layer's next frame draws them, once the event dispatch thread has had everything. */
-        List<MouseCursors.Cursor> frame() {
-            AtomicReference<List<MouseCursors.Cursor>> cursors = new AtomicReference<>();
+        /**
+         * The cursors as the layer's next frame draws them, once the event dispatch thread has had
+         * everything; taken there, as the layer's timer changes them there.
+         */
+        List<Drawn> frame() {
+            AtomicReference<List<Drawn>> drawn = new AtomicReference<>();
             Rig.onEdt(() -> {
                 window.layer().frame();
-                cursors.set(window.layer().getCursors().cursors());
+                MouseCursors cursors = window.layer().getCursors();
+                List<Drawn> out = new ArrayList<>();
+                for (MouseCursors.Cursor c : cursors.cursors()) {
+                    out.add(new Drawn(c.getDevice(), c.getIndex(), c.getX(), c.getY(), c.getLines(), cursors.colorOf(c)));
+                }
+                drawn.set(out);
             });
-            return cursors.get();
+            return drawn.get();
         }
 
-        MouseCursors.Cursor cursorOf(MouseDevice d) {
-            for (MouseCursors.Cursor c : frame()) {
-                if (c.getDevice() == d) return c;
+        Drawn cursorOf(MouseDevice d) {
+            for (Drawn c : frame()) {
+                if (c.device == d) return c;
             }
             throw new AssertionError("no cursor for " + d);
         }
@@ -111,17 +123,17 @@ class DemoWindowTest {
                 MultiMouseEvent drag = lastDrag.get();
                 assertNotNull(drag, "no drag");
                 assertEquals(3, drag.getMouse(), "the mouse that came");
-                MouseCursors.Cursor c = demo.cursorOf(drag.getDevice());
-                assertEquals(drag.getX(), c.getX(), "cursor x");
-                assertEquals(drag.getY(), c.getY(), "cursor y");
-                assertEquals(List.of(head(3, drag.getX(), drag.getY()), "MOUSE_DRAGGED"), c.getLines(), "label");
+                Drawn c = demo.cursorOf(drag.getDevice());
+                assertEquals(drag.getX(), c.x(), "cursor x");
+                assertEquals(drag.getY(), c.y(), "cursor y");
+                assertEquals(List.of(head(3, drag.getX(), drag.getY()), "MOUSE_DRAGGED"), c.lines(), "label");
             });
         }
     }
 
     // A mouse unplugged from between the others: its cursor and label go; the one after it keeps
-    // its place, moves on from there, and is labelled with its new index and nothing of the one
-    // that went (its click count).
+    // its place and colour, moves on from there, and is labelled with its new index and nothing
+    // of the one that went (its click count).
     @Test
     void aMouseUnpluggedFromTheMiddleTakesItsLabelAlongAndTheOthersStayPut() throws Exception {
         try (PrivateXServer x = PrivateXServer.forTest()) {
@@ -136,27 +148,30 @@ class DemoWindowTest {
                 Rig.awaitIdle();
                 move(demo.ids.get(2), 30, -15);
                 MultiMouseState third = demo.window.source().getState(2);
-                assertEquals(List.of(head(2, third.getX(), third.getY()), "MOUSE_MOVED"),
-                        demo.cursorOf(mice.get(2)).getLines(), "label of the third mouse before");
+                Drawn before = demo.cursorOf(mice.get(2));
+                assertEquals(List.of(head(2, third.getX(), third.getY()), "MOUSE_MOVED"), before.lines(),
+                        "label of the third mouse before");
 
                 SimulatedMice.unplug(demo.ids.get(1));
                 demo.script.rescanUntil(2);
-                List<MouseCursors.Cursor> cursors = demo.frame();
+                List<Drawn> cursors = demo.frame();
                 assertEquals(2, cursors.size(), "cursors after the unplug");
-                assertTrue(cursors.stream().noneMatch(c -> c.getDevice() == mice.get(1)), "the gone mouse's cursor");
-                MouseCursors.Cursor stays = demo.cursorOf(mice.get(2));
-                assertEquals(1, stays.getIndex(), "index of the mouse that stays");
-                assertEquals(third.getX(), stays.getX(), "x of the mouse that stays");
-                assertEquals(third.getY(), stays.getY(), "y of the mouse that stays");
-                assertEquals(List.of(head(1, third.getX(), third.getY()), "MOUSE_MOVED"), stays.getLines(),
+                assertTrue(cursors.stream().noneMatch(c -> c.device == mice.get(1)), "the gone mouse's cursor");
+                Drawn stays = demo.cursorOf(mice.get(2));
+                assertEquals(1, stays.index(), "index of the mouse that stays");
+                assertEquals(third.getX(), stays.x(), "x of the mouse that stays");
+                assertEquals(third.getY(), stays.y(), "y of the mouse that stays");
+                assertEquals(List.of(head(1, third.getX(), third.getY()), "MOUSE_MOVED"), stays.lines(),
                         "label of the mouse that stays, before it moves");
+                assertEquals(Integer.toHexString(before.color()), Integer.toHexString(stays.color()),
+                        "colour of the mouse that stays");
 
                 move(demo.ids.get(2), 4, 6);
                 stays = demo.cursorOf(mice.get(2));
-                assertEquals(List.of(head(1, third.getX() + 4, third.getY() + 6), "MOUSE_MOVED"), stays.getLines(),
+                assertEquals(List.of(head(1, third.getX() + 4, third.getY() + 6), "MOUSE_MOVED"), stays.lines(),
                         "label of the mouse that stays, once it moved");
-                assertEquals(third.getX() + 4, stays.getX(), "x after the move");
-                assertEquals(third.getY() + 6, stays.getY(), "y after the move");
+                assertEquals(third.getX() + 4, stays.x(), "x after the move");
+                assertEquals(third.getY() + 6, stays.y(), "y after the move");
             });
         }
     }
