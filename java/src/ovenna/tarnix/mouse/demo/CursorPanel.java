@@ -139,6 +139,8 @@ final class CursorPanel extends JPanel {
         boolean trail = false;
         switch (e.getKind()) {
             case MultiMouseEvent.MOUSE_PRESSED:
+                // The last drag's trail goes, also where the new one will not reach.
+                if (!c.trail.isEmpty()) repaint(trailBounds(c));
                 c.trail.clear();
                 c.trail.add(new Point(c.x, c.y));
                 trail = true;

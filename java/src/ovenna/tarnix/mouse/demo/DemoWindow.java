@@ -184,7 +184,7 @@ final class DemoWindow {
 
     private void updateTitle(int count) {
         panel.setTitle(count == 0 ? "No mouse to tell apart"
-                : count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
+                : count == 1 ? "1 mouse, with a cursor of its own" : count + " mice, each with a cursor of its own");
     }
 
     TarnixMultiMouseEventSource source() {
