@@ -11,9 +11,9 @@ import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
-import java.util.ArrayDeque;
 import java.util.ArrayList;
-import java.util.Deque;
+import java.util.Comparator;
+import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
@@ -26,35 +26,42 @@ import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 
 /**
- * The demo's picture beneath the cursors: a grid, the title, each mouse's drag trail and a log of
- * changes. The cursors and their labels are the library's cursor layer; this panel tells it what
- * each label says: the mouse, its position, its wheel, its last event and click count.
+ * The demo's picture beneath the cursors, the area the mice move in: a grid, the title and each
+ * mouse's drag trail. The cursors and their labels are the library's cursor layer; this panel
+ * tells it what each label says (the mouse, its position, its wheel, its last event and click
+ * count) and each cursor's colour, which goes with the mouse's seat, so that a mouse keeps its
+ * colour while others come and go.
  */
 final class CursorPanel extends JPanel {
     private static final long serialVersionUID = 1L;
 
-    private static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
-    private static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
+    static final Color BACKGROUND = new Color(0xF6, 0xF5, 0xF0);
+    static final Color GRID = new Color(0xE6, 0xE4, 0xDC);
     private static final Color INK = new Color(0x2B, 0x2B, 0x2B);
-    private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
-    private static final int LOG_LINES = 4;
+    static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
     private static final int TRAIL_POINTS = 400;
     /** Labels stay below the title. */
     static final int LABEL_TOP = 30;
 
     private static final class Cursor {
+        final MouseDevice device;
+        int index;
         int x;
         int y;
         int z;
         String lastEvent = "";
         int clicks;
-        MouseDevice device;
         final List<Point> trail = new ArrayList<>();
+
+        Cursor(MouseDevice device) {
+            this.device = device;
+            index = device.getIndex();
+        }
     }
 
-    // Touched on the event dispatch thread only.
-    private final Map<Integer, Cursor> cursors = new TreeMap<>();
-    private final Deque<String> log = new ArrayDeque<>();
+    // Touched on the event dispatch thread only. By mouse, not by index: a mouse that stays keeps
+    // what it showed when another one goes, under its new index.
+    private final Map<MouseDevice, Cursor> cursors = new IdentityHashMap<>();
     private int mouseCount;
     private String title = "";
     private List<String> noMouseHint = List.of();
@@ -86,33 +93,54 @@ final class CursorPanel extends JPanel {
 
     void setMouseCount(int count) {
         mouseCount = count;
-        cursors.keySet().removeIf(m -> m >= count);
         repaint();
     }
 
-    /** Shows a mouse at a position that was set rather than reported; it may come before the count. */
-    void place(int mouse, int x, int y) {
-        place(mouse, x, y, null);
-    }
-
-    void place(int mouse, int x, int y, MouseDevice device) {
-        Cursor c = cursors.computeIfAbsent(mouse, m -> new Cursor());
-        if (device != null) c.device = device;
+    /**
+     * A mouse that came, at the position it was started at, which its events go on from; it may
+     * come before the count. A mouse shown already stays as it is.
+     */
+    void add(MouseDevice device, int x, int y) {
+        if (cursors.containsKey(device)) return;
+        Cursor c = cursorOf(device);
         c.x = x;
         c.y = y;
-        relabel(mouse, c);
+        reindex();
+    }
+
+    /** A mouse that went: its cursor's label and trail go with it, the others take their new indices. */
+    void remove(MouseDevice device) {
+        Cursor c = cursors.remove(device);
+        if (c == null) return;
+        reindex();
+        repaint();
+    }
+
+    // The indices as the source has them now: they change only when mice come or go.
+    private void reindex() {
+        for (Cursor c : cursors.values()) {
+            int index = c.device.getIndex();
+            if (index >= 0 && index != c.index) {
+                c.index = index;
+                repaint();
+            }
+            relabel(c);
+        }
     }
 
     void mouseEvent(MultiMouseEvent e) {
-        if (e.getMouse() >= mouseCount) return;
-        Cursor c = cursors.computeIfAbsent(e.getMouse(), m -> new Cursor());
+        MouseDevice device = e.getDevice();
+        if (device == null) return;
+        Cursor c = cursorOf(device);
+        c.index = e.getMouse();
         c.x = e.getX();
         c.y = e.getY();
         c.z = e.getZ();
-        c.device = e.getDevice();
         boolean trail = false;
         switch (e.getKind()) {
             case MultiMouseEvent.MOUSE_PRESSED:
+                // The last drag's trail goes, also where the new one will not reach.
+                if (!c.trail.isEmpty()) repaint(trailBounds(c));
                 c.trail.clear();
                 c.trail.add(new Point(c.x, c.y));
                 trail = true;
@@ -128,22 +156,26 @@ final class CursorPanel extends JPanel {
                 break;
         }
         c.lastEvent = MultiMouseEvent.kindName(e.getKind());
-        relabel(e.getMouse(), c);
+        relabel(c);
         if (trail) repaint(trailBounds(c));
     }
 
-    private void relabel(int mouse, Cursor c) {
-        if (layer != null && c.device != null) layer.setLabel(c.device, String.join("\n", labelLines(mouse, c)));
+    private Cursor cursorOf(MouseDevice device) {
+        Cursor c = cursors.get(device);
+        if (c != null) return c;
+        c = new Cursor(device);
+        cursors.put(device, c);
+        if (layer != null) layer.setColor(device, colorOf(c));
+        return c;
     }
 
-    void log(String line) {
-        log.addLast(line);
-        while (log.size() > LOG_LINES) log.removeFirst();
-        repaint();
+    private void relabel(Cursor c) {
+        if (layer != null) layer.setLabel(c.device, String.join("\n", labelLines(c)));
     }
 
-    static Color colorOf(int mouse) {
-        return new Color(MouseCursors.PALETTE[mouse % MouseCursors.PALETTE.length], true);
+    private static Color colorOf(Cursor c) {
+        int seat = Math.max(0, c.device.getSeat());
+        return new Color(MouseCursors.PALETTE[seat % MouseCursors.PALETTE.length], true);
     }
 
     @Override
@@ -165,8 +197,7 @@ final class CursorPanel extends JPanel {
                     y += 18;
                 }
             }
-            for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) paintTrail(g, e.getKey(), e.getValue());
-            paintLog(g);
+            for (Cursor c : byIndex()) paintTrail(g, c);
         } finally {
             g.dispose();
         }
@@ -185,11 +216,11 @@ final class CursorPanel extends JPanel {
         return r;
     }
 
-    private static void paintTrail(Graphics2D g, int mouse, Cursor c) {
+    private static void paintTrail(Graphics2D g, Cursor c) {
         if (c.trail.size() < 2) return;
         Graphics2D t = (Graphics2D) g.create();
         t.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
-        Color color = colorOf(mouse);
+        Color color = colorOf(c);
         t.setColor(new Color(color.getRed(), color.getGreen(), color.getBlue(), 110));
         t.setStroke(new BasicStroke(4f, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
         Path2D.Float path = new Path2D.Float();
@@ -199,9 +230,9 @@ final class CursorPanel extends JPanel {
         t.dispose();
     }
 
-    private static List<String> labelLines(int mouse, Cursor c) {
+    private static List<String> labelLines(Cursor c) {
         List<String> lines = new ArrayList<>();
-        lines.add("mouse " + mouse + "  (" + c.x + ", " + c.y + ")");
+        lines.add("mouse " + c.index + "  (" + c.x + ", " + c.y + ")");
         if (c.z != 0) lines.add(wheelLabel(c.z));
         if (!c.lastEvent.isEmpty()) lines.add(c.lastEvent);
         if (c.clicks > 0) lines.add("click count " + c.clicks);
@@ -218,43 +249,42 @@ final class CursorPanel extends JPanel {
         return getFont().deriveFont(Font.BOLD, 13f);
     }
 
-    /** Where each cursor's label goes, as the cursor layer places it for these lines. */
+    // In the order of the indices, as the cursor layer places the labels.
+    private List<Cursor> byIndex() {
+        List<Cursor> out = new ArrayList<>(cursors.values());
+        out.sort(Comparator.comparingInt(c -> c.index));
+        return out;
+    }
+
+    /** Where each cursor's label goes, by index, as the cursor layer places it for these lines. */
     Map<Integer, Rectangle> labelBoxes(FontMetrics fm) {
+        List<Cursor> shown = byIndex();
         List<MouseCursors.Region> shapes = new ArrayList<>();
-        int[][] at = new int[cursors.size()][];
+        int[][] at = new int[shown.size()][];
         List<List<String>> lines = new ArrayList<>();
-        int i = 0;
-        for (Map.Entry<Integer, Cursor> e : cursors.entrySet()) {
-            Cursor c = e.getValue();
+        for (int i = 0; i < shown.size(); i++) {
+            Cursor c = shown.get(i);
             shapes.add(MouseCursors.ARROW_BOUNDS.translate(c.x, c.y));
-            at[i++] = new int[] {c.x, c.y};
-            lines.add(labelLines(e.getKey(), c));
+            at[i] = new int[] {c.x, c.y};
+            lines.add(labelLines(c));
         }
         List<MouseCursors.Region> boxes = MouseCursors.placeLabels(shapes, at, lines, MouseCursorLayer.measure(fm),
                 getWidth(), getHeight(), LABEL_TOP);
         Map<Integer, Rectangle> out = new TreeMap<>();
-        i = 0;
-        for (Integer mouse : cursors.keySet()) {
-            MouseCursors.Region r = boxes.get(i++);
-            out.put(mouse, new Rectangle(r.x, r.y, r.width, r.height));
+        for (int i = 0; i < shown.size(); i++) {
+            MouseCursors.Region r = boxes.get(i);
+            out.put(shown.get(i).index, new Rectangle(r.x, r.y, r.width, r.height));
         }
         return out;
     }
 
-    /** Where a cursor draws, for a mouse that is shown. */
+    /** Where a cursor draws, for a mouse of that index that is shown. */
     Rectangle cursorBounds(int mouse) {
-        Cursor c = cursors.get(mouse);
-        MouseCursors.Region r = MouseCursors.ARROW_BOUNDS.translate(c.x, c.y);
-        return new Rectangle(r.x, r.y, r.width, r.height);
-    }
-
-    private void paintLog(Graphics2D g) {
-        g.setFont(getFont().deriveFont(Font.PLAIN, 12f));
-        g.setColor(FAINT_INK);
-        int y = getHeight() - 10 - (log.size() - 1) * 16;
-        for (String line : log) {
-            g.drawString(line, 12, y);
-            y += 16;
+        for (Cursor c : cursors.values()) {
+            if (c.index != mouse) continue;
+            MouseCursors.Region r = MouseCursors.ARROW_BOUNDS.translate(c.x, c.y);
+            return new Rectangle(r.x, r.y, r.width, r.height);
         }
+        throw new IllegalArgumentException("no mouse " + mouse + " is shown");
     }
 }

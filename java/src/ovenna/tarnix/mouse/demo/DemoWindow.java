@@ -1,6 +1,6 @@
 package ovenna.tarnix.mouse.demo;
 
-import java.awt.EventQueue;
+import java.awt.BorderLayout;
 import java.awt.Graphics2D;
 import java.awt.event.ComponentAdapter;
 import java.awt.event.ComponentEvent;
@@ -11,11 +11,14 @@ import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
+import java.util.IdentityHashMap;
 import java.util.List;
+import java.util.Map;
 
 import javax.imageio.ImageIO;
 import javax.swing.JFrame;
+import javax.swing.JPanel;
+import javax.swing.JRootPane;
 import javax.swing.WindowConstants;
 
 import ovenna.tarnix.mouse.Delivery;
@@ -23,21 +26,21 @@ import ovenna.tarnix.mouse.MotionConstraint;
 import ovenna.tarnix.mouse.MouseCursorLayer;
 import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MouseDeviceListener;
-import ovenna.tarnix.mouse.MultiMouseEvent;
-import ovenna.tarnix.mouse.MultiMouseListener;
 import ovenna.tarnix.mouse.TarnixMultiMouseEventSource;
 
 /**
- * The demo's window and its source: the drawing is fed on the event dispatch thread, while the
- * positions and constraints that a change of the attached mice resets are put back on the pump
- * thread, before any mouse moves again.
+ * The demo's window and its source: the drawing is fed on the event dispatch thread, in the order
+ * of the events; a mouse that comes is given its starting place on the pump thread, before it
+ * moves.
  */
 final class DemoWindow {
+    /** The mice's area; the log lies beneath it. */
     static final int WIDTH = 720;
-    static final int HEIGHT = 460;
+    static final int HEIGHT = 400;
 
     private final JFrame frame;
     private final CursorPanel panel;
+    private final LogPanel log;
     private final MouseCursorLayer layer;
     private final TarnixMultiMouseEventSource source;
     private final Keeper keeper = new Keeper();
@@ -48,9 +51,13 @@ final class DemoWindow {
     DemoWindow(String subtitle, boolean simulated) {
         panel = new CursorPanel(WIDTH, HEIGHT);
         if (!simulated) panel.setNoMouseHint(noMouseHint());
+        log = new LogPanel(WIDTH);
         frame = new JFrame("tarnixmouse demo" + subtitle);
         frame.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
-        frame.setContentPane(panel);
+        JPanel content = new JPanel(new BorderLayout());
+        content.add(panel, BorderLayout.CENTER);
+        content.add(log, BorderLayout.SOUTH);
+        frame.setContentPane(content);
         frame.pack();
         frame.setLocationByPlatform(true);
         frame.setVisible(true);
@@ -60,16 +67,21 @@ final class DemoWindow {
         source = TarnixMultiMouseEventSource.open(panel);
         layer = MouseCursorLayer.install(panel, source);
         panel.setLayer(layer);
-        source.addMultiMouseListener(keeper, Delivery.PUMP_THREAD);
+        // The box for all mice, which the source keeps for the mice it sets up later and gives
+        // every mouse that comes.
+        source.setMotionConstraint(MotionConstraint.area(areaWidth, areaHeight));
         source.addMouseDeviceListener(keeper, Delivery.PUMP_THREAD);
         source.addMultiMouseListener(panel::mouseEvent, Delivery.EVENT_DISPATCH_THREAD);
         source.addMouseDeviceListener(new MouseDeviceListener() {
             // Which mouse came or went; the count comes right after it.
             private MouseDevice device;
 
+            // In its place among the events: after those from before the mouse came, before its own.
             @Override
             public void mouseAdded(MouseDevice d) {
                 device = d;
+                int[] at = keeper.startOf(d);
+                if (at != null) panel.add(d, at[0], at[1]);
             }
 
             @Override
@@ -80,6 +92,7 @@ final class DemoWindow {
             @Override
             public void mouseRemoved(MouseDevice d) {
                 device = d;
+                panel.remove(d);
             }
 
             @Override
@@ -94,10 +107,14 @@ final class DemoWindow {
             }
         }, Delivery.EVENT_DISPATCH_THREAD);
 
+        // The mice set up before the listeners were added, which they never heard of.
+        for (MouseDevice d : source.getMice()) {
+            int[] at = keeper.start(d);
+            if (at != null) panel.add(d, at[0], at[1]);
+        }
         int count = source.getMouseCount();
         panel.setMouseCount(count);
         updateTitle(count);
-        keeper.start(count);
 
         panel.addComponentListener(new ComponentAdapter() {
             @Override
@@ -160,18 +177,22 @@ final class DemoWindow {
 
     private void changed(String line, int count) {
         System.out.println("demo: " + line);
-        panel.log(line);
+        log.log(line);
         panel.setMouseCount(count);
         updateTitle(count);
     }
 
     private void updateTitle(int count) {
         panel.setTitle(count == 0 ? "No mouse to tell apart"
-                : count + (count == 1 ? " mouse" : " mice") + ", each with a cursor of its own");
+                : count == 1 ? "1 mouse, with a cursor of its own" : count + " mice, each with a cursor of its own");
     }
 
     TarnixMultiMouseEventSource source() {
         return source;
+    }
+
+    MouseCursorLayer layer() {
+        return layer;
     }
 
     int areaWidth() {
@@ -192,10 +213,11 @@ final class DemoWindow {
     /** Writes the window's content, the cursors over it, as a PNG; on the event dispatch thread. */
     void screenshot(Path file) throws IOException {
         layer.frame();
-        BufferedImage image = new BufferedImage(panel.getWidth(), panel.getHeight(), BufferedImage.TYPE_INT_RGB);
+        JRootPane root = frame.getRootPane();
+        BufferedImage image = new BufferedImage(root.getWidth(), root.getHeight(), BufferedImage.TYPE_INT_RGB);
         Graphics2D g = image.createGraphics();
         try {
-            frame.getRootPane().printAll(g);
+            root.printAll(g);
         } finally {
             g.dispose();
         }
@@ -208,52 +230,43 @@ final class DemoWindow {
         frame.dispose();
     }
 
-    /** Keeps the mice inside the window and where they were across a change of the attached mice. */
-    private final class Keeper implements MultiMouseListener, MouseDeviceListener {
-        private int[][] positions = new int[0][];
+    /**
+     * Starts each mouse that comes at a place of its own, beside the others; the source starts it
+     * at (0, 0) and keeps every other mouse where it was, whatever its index does. On the pump
+     * thread, before the mouse's first event; the event dispatch thread takes up the same place
+     * when it hears of the mouse, in the order of the events, so that nothing it draws from it
+     * can come after the mouse's own events.
+     */
+    private final class Keeper implements MouseDeviceListener {
+        private final Map<MouseDevice, int[]> starts = new IdentityHashMap<>();
 
-        synchronized void start(int count) {
-            restore(count);
+        @Override
+        public void mouseAdded(MouseDevice d) {
+            start(d);
         }
 
         @Override
-        public synchronized void mouseEvent(MultiMouseEvent e) {
-            int m = e.getMouse();
-            if (m >= 0 && m < positions.length) positions[m] = new int[] {e.getX(), e.getY(), e.getZ()};
+        public synchronized void mouseRemoved(MouseDevice d) {
+            starts.remove(d);
         }
 
-        @Override
-        public synchronized void mouseAdded(int count) {
-            restore(count);
+        /** Where the mouse was started, null for one that has gone. */
+        synchronized int[] startOf(MouseDevice d) {
+            return starts.get(d);
         }
 
-        @Override
-        public synchronized void mouseRemoved(int count) {
-            restore(count);
-        }
-
-        // Indices follow the enumeration order, so the mice that stay keep theirs when the last
-        // ones come or go.
-        private void restore(int count) {
-            int known = positions.length;
-            positions = Arrays.copyOf(positions, count);
-            source.setMotionConstraint(MotionConstraint.area(areaWidth, areaHeight));
-            for (int m = 0; m < count; m++) {
-                boolean fresh = m >= known || positions[m] == null;
-                if (fresh) {
-                    int[] h = home(m, count, areaWidth, areaHeight);
-                    positions[m] = new int[] {h[0], h[1], 0};
-                }
-                int[] p = positions[m];
-                source.setMouseLocation(m, p[0], p[1], p[2]);
-                layer.showAt(m, p[0], p[1]);
-                if (fresh) {
-                    int mouse = m;
-                    List<MouseDevice> mice = source.getMice();
-                    MouseDevice device = mouse < mice.size() ? mice.get(mouse) : null;
-                    EventQueue.invokeLater(() -> panel.place(mouse, p[0], p[1], device));
-                }
-            }
+        /** Starts an attached mouse at its home, once; answers where it was started, null if it has gone. */
+        synchronized int[] start(MouseDevice d) {
+            int[] at = starts.get(d);
+            int mouse = d.getIndex();
+            if (at != null || mouse < 0) return at;
+            // Homes for all the mice there are now: a set-up that tells of them one by one
+            // spreads them as evenly as one that finds them at once.
+            at = home(mouse, source.getMice().size(), areaWidth, areaHeight);
+            starts.put(d, at);
+            source.setMouseLocation(mouse, at[0], at[1], 0);
+            layer.showAt(mouse, at[0], at[1]);
+            return at;
         }
     }
 }

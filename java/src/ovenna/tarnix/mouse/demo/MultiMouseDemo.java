@@ -17,7 +17,8 @@ import java.util.concurrent.atomic.AtomicReference;
  * java -jar tarnixmouse-demo.jar                  the mice attached
  * java -jar tarnixmouse-demo.jar --simulate 3     three simulated mice on a script (Linux build)
  * java -jar tarnixmouse-demo.jar --simulate 3 --screenshot demo.png
- *                                                 one round of the script, a PNG of the window, exit
+ *                                                 a round of the script up to its drag, a PNG of
+ *                                                 the window, exit
  * </pre>
  */
 public final class MultiMouseDemo {
@@ -100,7 +101,8 @@ public final class MultiMouseDemo {
             return;
         }
 
-        SimulationScript.forWindow(window, simulated, false).runOnce();
+        // The picture shows a mouse in the middle of a drag.
+        SimulationScript.forWindow(window, simulated, false).runToDrag();
         Path file = screenshot.toAbsolutePath();
         // Runs after every event that the script caused has been drawn.
         onEdt(() -> {
@@ -140,7 +142,7 @@ public final class MultiMouseDemo {
         out.println("usage: java [-D" + INPUT_PROPERTY + "=rawinput|directinput|xinput2] [-D" + XTEST_PROPERTY
                 + "=true] -jar " + jarName() + " [--simulate N] [--screenshot FILE.png]");
         out.println("  --simulate N       N simulated mice on a script (the Linux build), 1 .. " + MAX_SIMULATED);
-        out.println("  --screenshot FILE  after one round of the script, write the window as PNG and exit");
+        out.println("  --screenshot FILE  run the script up to its drag, write the window as PNG and exit");
         out.println("  --help             this text");
         out.println("Without --simulate it shows the mice attached. On Windows " + INPUT_PROPERTY);
         out.println("chooses the input system: rawinput tells mice apart, directinput sees the system's mouse only.");

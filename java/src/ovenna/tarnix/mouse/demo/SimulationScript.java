@@ -38,6 +38,7 @@ final class SimulationScript {
     private final boolean live;
     private long lastNanos = System.nanoTime();
     private long carriedNanos;
+    private int dragging;
 
     private SimulationScript(TarnixMultiMouseEventSource source, DemoWindow window, List<Integer> mice, boolean live) {
         this.source = source;
@@ -61,8 +62,17 @@ final class SimulationScript {
         return new SimulationScript(window.source(), window, mice, live);
     }
 
-    /** One round: wander, a mouse plugged in and out, wander, a drag, a click, a double click. */
+    /** One round: wander, a mouse plugged in and out, wander, a click, a double click, a drag. */
     void runOnce() throws InterruptedException {
+        runToDrag();
+        endDrag();
+    }
+
+    /**
+     * The round up to its drag, the button held and the mouse moved: the moment the picture of
+     * the demo shows.
+     */
+    void runToDrag() throws InterruptedException {
         int n = mice.size();
         awaitSetUp(n);
         wander(mice, 60, 0);
@@ -78,9 +88,9 @@ final class SimulationScript {
         rescanUntil(n);
         wander(mice, 60, 2);
 
-        drag(mice.get(2 % n));
         click(mice.get(0), 1);
         click(mice.get(1 % n), 2);
+        drag(mice.get(2 % n));
     }
 
     /** Rounds until the thread is interrupted. */
@@ -112,10 +122,12 @@ final class SimulationScript {
         }
     }
 
+    // Three quarters of a circle, the button held: the release (endDrag) is away from the press,
+    // so no click.
     private void drag(int mouse) throws InterruptedException {
+        dragging = mouse;
         SimulatedMice.setButtons(mouse, 1);
         step(60);
-        // Three quarters of a circle: a release away from the press, so no click.
         int steps = 48;
         double r = Math.max(10, Math.min(55, window.areaHeight() / 8.0));
         int lastX = 0;
@@ -129,7 +141,11 @@ final class SimulationScript {
             lastY = y;
             step(STEP_MS);
         }
-        SimulatedMice.setButtons(mouse, 0);
+    }
+
+    /** Releases the button of the drag that the round ends with. */
+    void endDrag() throws InterruptedException {
+        SimulatedMice.setButtons(dragging, 0);
         step(200);
     }
 
@@ -148,7 +164,7 @@ final class SimulationScript {
     // focus is the moment to know whether the library reads these mice at all (another input
     // system chosen by its property reads others): then the demo ends at once, not at the bound.
     // Live, the user may give the window the focus whenever they like.
-    private void awaitSetUp(int count) throws InterruptedException {
+    void awaitSetUp(int count) throws InterruptedException {
         Object news = new Object();
         AtomicReference<String> failure = new AtomicReference<>();
         MouseDeviceListener added = new MouseDeviceListener() {
@@ -209,7 +225,7 @@ final class SimulationScript {
     }
 
     // The library notices a change only at a poll, which a motion starts, once the interval is over.
-    private void rescanUntil(int count) throws InterruptedException {
+    void rescanUntil(int count) throws InterruptedException {
         for (int attempt = 0; attempt < 5 && source.getMouseCount() != count; attempt++) {
             SimulatedMice.advanceClock(RESCAN_INTERVAL_MS + 1);
             SimulatedMice.move(mice.get(0), 1, 0, 0);

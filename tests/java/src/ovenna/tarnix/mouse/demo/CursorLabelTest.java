@@ -4,6 +4,7 @@ import java.awt.FontMetrics;
 import java.awt.Graphics2D;
 import java.awt.Rectangle;
 import java.awt.image.BufferedImage;
+import java.util.List;
 import java.util.Map;
 import java.util.stream.Stream;
 
@@ -11,6 +12,8 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
+import ovenna.tarnix.mouse.Mice;
+import ovenna.tarnix.mouse.MouseDevice;
 import ovenna.tarnix.mouse.MultiMouseEvent;
 
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -40,13 +43,15 @@ class CursorLabelTest {
         CursorPanel panel = new CursorPanel(WIDTH, HEIGHT);
         panel.setSize(WIDTH, HEIGHT);
         panel.setMouseCount(at.length);
+        List<MouseDevice> mice = Mice.attached(at.length);
         for (int m = 0; m < at.length; m++) {
             if (busy) {
-                panel.mouseEvent(new MultiMouseEvent(MultiMouseEvent.MOUSE_MOVED, 0, at[m][0], at[m][1], 3 + m, 0, m));
+                panel.mouseEvent(new MultiMouseEvent(MultiMouseEvent.MOUSE_MOVED, 0, at[m][0], at[m][1], 3 + m, 0, m,
+                        mice.get(m)));
                 panel.mouseEvent(new MultiMouseEvent(MultiMouseEvent.MOUSE_CLICKED, MultiMouseEvent.PRIMARY_BUTTON,
-                        at[m][0], at[m][1], 3 + m, 2, m));
+                        at[m][0], at[m][1], 3 + m, 2, m, mice.get(m)));
             } else {
-                panel.place(m, at[m][0], at[m][1]);
+                panel.add(mice.get(m), at[m][0], at[m][1]);
             }
         }
         BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
