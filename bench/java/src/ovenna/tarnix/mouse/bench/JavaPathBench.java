@@ -1,7 +1,10 @@
 package ovenna.tarnix.mouse.bench;
 
+import java.awt.AWTEvent;
+import java.awt.ActiveEvent;
 import java.awt.EventQueue;
 import java.awt.Frame;
+import java.awt.Toolkit;
 import java.lang.management.GarbageCollectorMXBean;
 import java.lang.management.ManagementFactory;
 import java.util.ArrayList;
@@ -90,6 +93,7 @@ public final class JavaPathBench {
             }
         }
         System.setProperty("ovenna.tarnix.mouse.xtest", "true");
+        awtTaskCost(runs);
         List<Integer> slaves = new ArrayList<>();
         addPointers(slaves, 1);
         if (!XStream.addBareReader()) {
@@ -150,6 +154,57 @@ public final class JavaPathBench {
             return null;
         });
         System.exit(0);
+    }
+
+    /** An event of its own that AWT dispatches by calling it, as the source's task is. */
+    @SuppressWarnings("serial")  // never serialised
+    private static final class Task extends AWTEvent implements ActiveEvent {
+        volatile long ran;
+
+        Task() {
+            super(new Object(), AWTEvent.RESERVED_ID_MAX + 0x3b1);
+        }
+
+        @Override
+        public void dispatch() {
+            ran = ran + 1;
+        }
+    }
+
+    // What AWT itself allocates for one posted event that it dispatches, the floor under the heap
+    // per event of the EDT delivery wherever a task carries one event: one event posted again and
+    // again, each once the last has run, so that the event dispatch thread waits for each as it
+    // waits for the source's task. The poster spins for the run, which allocates nothing.
+    private static void awtTaskCost(int rounds) throws Exception {
+        long edt = onEdt(() -> Thread.currentThread().getId());
+        long self = Thread.currentThread().getId();
+        EventQueue queue = Toolkit.getDefaultToolkit().getSystemEventQueue();
+        Task task = new Task();
+        int posts = 20_000;
+        double[] onEdt = new double[rounds];
+        double[] poster = new double[rounds];
+        for (int round = -1; round < rounds; round++) {
+            long e0 = THREADS.getThreadAllocatedBytes(edt);
+            long p0 = THREADS.getThreadAllocatedBytes(self);
+            for (int i = 0; i < posts; i++) {
+                long before = task.ran;
+                queue.postEvent(task);
+                while (task.ran == before) Thread.onSpinWait();
+            }
+            if (round < 0) continue;  // the warm-up
+            onEdt[round] = (THREADS.getThreadAllocatedBytes(edt) - e0) / (double) posts;
+            poster[round] = (THREADS.getThreadAllocatedBytes(self) - p0) / (double) posts;
+        }
+        row("AWT's own heap per posted event, one at a time (" + System.getProperty("java.version") + ")",
+                String.format(Locale.ROOT, "%.0f B", median(onEdt) + median(poster)),
+                String.format(Locale.ROOT, "event dispatch thread %.0f B, poster %.0f B, %d posts a run", median(onEdt),
+                        median(poster), posts));
+    }
+
+    private static double median(double[] values) {
+        double[] v = values.clone();
+        Arrays.sort(v);
+        return v[v.length / 2];
     }
 
     private static void addPointers(List<Integer> slaves, int count) {
