@@ -72,7 +72,6 @@ public final class MouseCursorLayer extends JComponent implements AutoCloseable 
     private static final int FRAME_MS = 16;
     private static final Color INK = new Color(0x2B, 0x2B, 0x2B);
     private static final Color FAINT_INK = new Color(0x77, 0x77, 0x77);
-    private static final Color LABEL_BACK = new Color(255, 255, 255, 170);
 
     private final transient TarnixMultiMouseEventSource source;
     private final transient JComponent area;
