@@ -18,15 +18,19 @@ public enum Delivery {
     /**
      * On the AWT event dispatch thread, in the order the events happened: the default, and the
      * choice for listeners that touch Swing or AWT components. The events wait for that thread in
-     * a queue of the source's own, and one task at a time, an {@link java.awt.ActiveEvent} of the
-     * source's own posted to the system event queue when none is queued yet, hands all that waits
-     * to the listeners; the event each gets is valid during the call only (see {@link MultiMouseEvent}).
+     * a queue of the source's own, and a task, an {@link java.awt.ActiveEvent} of the source's own
+     * posted to the system event queue whenever events wait and none is queued yet, hands the
+     * listeners what had come when it began; what comes meanwhile goes to the next turn. So the
+     * thread's other events keep their places among the mice's (a task the program queues after
+     * an event came runs after that event is delivered), and a stream that never pauses leaves
+     * painting and input their turns. The event each listener gets is valid during the call only
+     * (see {@link MultiMouseEvent}).
      * The queue grows while the event dispatch thread falls behind, up to 65536 events; beyond
      * that the pump thread waits for it, and what the mice send meanwhile waits in the input
      * system's own buffers: no event is dropped, so do not let the event dispatch thread wait for
      * a pump-thread listener. A listener that runs an event loop of its own, as a modal dialog
-     * does, gets the events that come meanwhile inside that loop, in order, once it has been in
-     * its call for 20 ms. Events still queued when the source is closed are dropped.
+     * does, gets the events that come meanwhile inside that loop, in order. Events still queued
+     * when the source is closed are dropped.
      */
     EVENT_DISPATCH_THREAD
 }

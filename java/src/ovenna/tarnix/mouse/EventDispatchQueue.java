@@ -3,22 +3,19 @@ package ovenna.tarnix.mouse;
 import java.awt.AWTEvent;
 import java.awt.ActiveEvent;
 import java.awt.Toolkit;
-import java.util.concurrent.ScheduledThreadPoolExecutor;
-import java.util.concurrent.TimeUnit;
 
 /**
  * What the pump thread hands to the event dispatch thread, in order: mouse events as plain values
- * in a ring, and the rare device announcements as calls beside them. The pump appends; one task of
- * the source's own is queued on the event dispatch thread when none is queued yet, and it delivers
- * everything the ring holds when it runs, so that a burst of events costs one task, and an event
- * allocates nothing. What the pump appends while the task runs waits for the task's next turn, queued
- * behind the thread's other events: a stream that never pauses, or listeners slower than it, leave
- * the window's painting and input their turns. Every entry keeps the listeners registered when it
- * happened.
- *
- * <p>A listener that stays inside its call for more than 20 ms may be running an event loop of its
- * own, a modal dialog say; the task is then queued once more, so that the events that come
- * meanwhile reach the listeners from inside that loop, in order, as AWT's own events do.
+ * in a ring, and the rare device announcements as calls beside them. The pump appends; a task of
+ * the source's own is queued on the event dispatch thread whenever entries wait and no turn of it
+ * is queued yet, and each turn delivers what the ring held when it began: a burst of events costs
+ * one task, and an event allocates nothing. What comes during a turn goes to the next, queued
+ * when it came, so the event dispatch thread's other events keep their places among the mice's:
+ * what the program queues there runs after the entries that came before it and before those that
+ * came after, and a stream that never pauses, or listeners slower than it, leave the window's
+ * painting and input their turns. A listener that runs an event loop of its own (a modal dialog)
+ * gets there the entries that come meanwhile, as AWT's own events come there. Every entry keeps
+ * the listeners registered when it happened.
  *
  * <p>The ring starts small and grows while the event dispatch thread falls behind, up to
  * {@link #MAX_ENTRIES}; beyond that the pump waits for it, so that nothing is dropped and the
@@ -76,18 +73,10 @@ final class EventDispatchQueue {
     private Object[] refs = new Object[FIRST_ENTRIES * REFS];
     private long head;
     private long tail;
-    private boolean queued;
+    // Whether a turn of the task is queued and has not begun: entries that come now are its.
+    private boolean turnQueued;
     private boolean pumpWaits;
-    // While the event dispatch thread is inside a listener: since when. A listener that stays
-    // longer than STUCK_NS may be running an event loop of its own (a modal dialog), in which the
-    // events that come meanwhile must be delivered, as AWT delivers its own there: the pump then
-    // queues the task once more.
-    private volatile long callSince;
-    private boolean queuedAgain;
-    private boolean lookAgainSet;
-    private final Runnable lookAgain = this::lookAgain;
-    private static final long STUCK_NS = 20_000_000L;
-    // On the event dispatch thread only: the drains running, one inside another's listener.
+    // On the event dispatch thread only: the turns running, one inside another's listener.
     private int draining;
     private final int[] entry = new int[1 << SHIFT];
 
@@ -142,8 +131,8 @@ final class EventDispatchQueue {
     }
 
     /**
-     * Queues the task if entries wait and none is queued: once after each run of entries the pump
-     * appended, so that the event dispatch thread is asked once per batch.
+     * Queues a turn of the task if entries wait and none is queued: once after each run of entries
+     * the pump appended, so that the event dispatch thread is asked once per batch at most.
      */
     void publish() {
         synchronized (lock) {
@@ -152,12 +141,18 @@ final class EventDispatchQueue {
         post();
     }
 
+    // With lock held: whether a turn is to be queued now, noted as queued.
+    private boolean takeTurn() {
+        if (turnQueued) return false;
+        turnQueued = true;
+        return true;
+    }
+
     // The task is one event of this queue's own, posted again each time: an invokeLater makes an
     // InvocationEvent and an access context each time, more than the few events a task carries
     // cost. The event holds no state of a post: the queue wraps each post in an item of its own
     // and never merges an event whose source is no Component, so every post runs the task once,
-    // in the order of posting, even one made while an earlier post still waits (a listener slow
-    // in its call without a loop of its own), as a second invokeLater would.
+    // in the order of posting, even one made while an earlier turn still runs.
     private void post() {
         Toolkit.getDefaultToolkit().getSystemEventQueue().postEvent(turn);
     }
@@ -177,54 +172,7 @@ final class EventDispatchQueue {
 
         @Override
         public void dispatch() {
-            if (queue.drain()) queue.post();
-        }
-    }
-
-    // With lock held: whether the task is to be queued now, noted as queued. Entries that come
-    // while a listener is inside its call are looked at again once it has been there long enough.
-    private boolean takeTurn() {
-        if (queued) {
-            long since = callSince;
-            if (since == 0 || queuedAgain) return false;
-            long left = since + STUCK_NS - System.nanoTime();
-            if (left > 0) {
-                if (!lookAgainSet) {
-                    lookAgainSet = true;
-                    Watch.WATCH.schedule(lookAgain, left, TimeUnit.NANOSECONDS);
-                }
-                return false;
-            }
-            queuedAgain = true;
-        }
-        queued = true;
-        return true;
-    }
-
-    private void lookAgain() {
-        boolean post;
-        synchronized (lock) {
-            lookAgainSet = false;
-            post = head != tail && !receiver.closed() && takeTurn();
-        }
-        if (post) post();
-    }
-
-    /**
-     * The one thread that looks again at the queues of listeners that stay long in their calls;
-     * it ends a second after its last look, so that an idle program keeps no thread of ours.
-     */
-    private static final class Watch {
-        static final ScheduledThreadPoolExecutor WATCH = new ScheduledThreadPoolExecutor(1, r -> {
-            Thread t = new Thread(r, "tarnix event dispatch watch");
-            t.setDaemon(true);
-            return t;
-        });
-
-        static {
-            WATCH.setKeepAliveTime(1, TimeUnit.SECONDS);
-            WATCH.allowCoreThreadTimeOut(true);
-            WATCH.setRemoveOnCancelPolicy(true);
+            queue.drain();
         }
     }
 
@@ -243,7 +191,7 @@ final class EventDispatchQueue {
             grow(capacity * 2);
             return true;
         }
-        // The task is queued: the ring is not empty.
+        // The ring is full: a turn is queued or running, or is queued here.
         boolean interrupted = false;
         pumpWaits = true;
         try {
@@ -277,11 +225,11 @@ final class EventDispatchQueue {
         refs = r;
     }
 
-    // The task, on the event dispatch thread: what the ring held when it began, an entry at a time.
-    // Each entry is taken out before its listeners run, so that a task run inside one of them (by a
-    // modal dialog's event loop) goes on with the next, in order. True when entries came meanwhile:
-    // the task stays queued, and is to be posted again.
-    private boolean drain() {
+    // A turn, on the event dispatch thread: what the ring held when it began, an entry at a time.
+    // Each entry is taken out before its listeners run, so that a turn run inside one of them (by a
+    // modal dialog's event loop) goes on with the next, in order; the turn outside then stops at
+    // what it had, or at where the one inside got to.
+    private void drain() {
         int depth = ++draining;
         int[] v = depth == 1 ? entry : new int[1 << SHIFT];
         try {
@@ -289,37 +237,29 @@ final class EventDispatchQueue {
             try {
                 long end;
                 synchronized (lock) {
+                    turnQueued = false;
                     end = tail;
                 }
                 while (true) {
                     Object receivers;
                     MouseDevice device;
                     synchronized (lock) {
-                        if (open && head != tail && !receiver.closed() && head - end >= 0) return true;
-                        if (!open || head == tail || receiver.closed()) {
+                        if (!open || receiver.closed()) {
                             // Closed: what is left is dropped.
-                            if (!open || receiver.closed()) {
-                                while (head != tail) clearAt(head++);
-                            }
-                            queued = false;
+                            while (head != tail) clearAt(head++);
                             if (pumpWaits) lock.notifyAll();
-                            return false;
+                            return;
                         }
+                        if (head - end >= 0) return;
                         int capacity = refs.length / REFS;
                         int at = (int) (head & (capacity - 1));
                         System.arraycopy(values, at << SHIFT, v, 0, 1 << SHIFT);
                         receivers = refs[at * REFS];
                         device = (MouseDevice) refs[at * REFS + 1];
                         clearAt(head++);
-                        queuedAgain = false;
-                        callSince = System.nanoTime();
                         if (pumpWaits) lock.notifyAll();
                     }
-                    try {
-                        receiver.deliver(v, receivers, device, depth);
-                    } finally {
-                        callSince = 0;
-                    }
+                    receiver.deliver(v, receivers, device, depth);
                 }
             } finally {
                 if (open) receiver.end();

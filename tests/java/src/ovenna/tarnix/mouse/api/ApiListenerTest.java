@@ -107,28 +107,34 @@ class ApiListenerTest {
     }
 
     // A stream that goes on while the event dispatch thread's listener is in its call (one slower
-    // than the stream) leaves the thread's other events their turn: a task queued there during the
-    // first event runs before the second event is delivered, not once the stream pauses. Every
-    // event still comes, in order.
-    @Test
-    void aStreamThatNeverPausesLeavesTheEventDispatchThreadsOtherEventsTheirTurn() {
-        Child.run(() -> {
+    // than the stream) leaves the thread's other events their turn, in their place among the
+    // mice's: a task queued there during the first event runs after the events that came before
+    // it and before the rest, not once the stream pauses. Every event still comes, in order.
+    @ParameterizedTest
+    @ValueSource(strings = {"queued before the next motion came, runs after 1", "queued after the next motion came, runs after 2"})
+    void aStreamThatNeverPausesLeavesTheEventDispatchThreadsOtherEventsTheirTurnInTheirPlace(String row) {
+        Child.run(row, () -> {
+            boolean queuedFirst = row.contains("before");
+            int after = Integer.parseInt(row.substring(row.length() - 1));
             Scene s = Scene.open(2);
             int total = 20;
             List<Integer> xs = java.util.Collections.synchronizedList(new ArrayList<>());
             java.util.concurrent.atomic.AtomicInteger otherRanAfter = new java.util.concurrent.atomic.AtomicInteger(-1);
             java.util.concurrent.CountDownLatch all = new java.util.concurrent.CountDownLatch(total);
+            Runnable other = () -> otherRanAfter.set(xs.size());
             s.source.addMultiMouseListener(e -> {
                 xs.add(e.getX());
-                if (xs.size() == 1) java.awt.EventQueue.invokeLater(() -> otherRanAfter.set(xs.size()));
+                boolean first = xs.size() == 1;
+                if (first && queuedFirst) java.awt.EventQueue.invokeLater(other);
                 // The next motion is in the source's queue before this call returns.
                 if (xs.size() < total) Scene.move(0, 1, 0, 0);
+                if (first && !queuedFirst) java.awt.EventQueue.invokeLater(other);
                 all.countDown();
             });
             Scene.move(0, 1, 0, 0);
             assertTrue(all.await(Rig.PATIENCE_MS, java.util.concurrent.TimeUnit.MILLISECONDS), "events: " + xs);
             Scene.flushEdt();
-            assertEquals(1, otherRanAfter.get(), "events delivered before the other task ran");
+            assertEquals(after, otherRanAfter.get(), "events delivered before the other task ran");
             List<Integer> expected = new ArrayList<>();
             for (int i = 1; i <= total; i++) expected.add(xs.get(0) + i - 1);
             assertEquals(expected, xs);
