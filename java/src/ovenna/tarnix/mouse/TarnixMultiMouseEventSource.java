@@ -66,7 +66,9 @@ import java.util.Objects;
  * source's stack at its {@code open}, so the code that left it open can be found); once the first
  * has been closed, a new one may be opened, for the same window or another, and the library starts
  * afresh for it. Disposing the source's window closes the source, by the time {@code dispose()}
- * returns. All methods are thread-safe.
+ * returns; a pump-thread listener in its call then finishes that call (dispose holds AWT's tree
+ * lock, which the listener may be waiting for), and none is called again. All methods are
+ * thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -174,7 +176,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             // focus and the watch on it.
             binding.onWindowThread(() -> {
                 boolean focused = binding.watchFocus(changes);
-                binding.watchDisposal(this::close);
+                // Inside dispose() AWT holds its tree lock, which a pump-thread listener may be
+                // waiting for (a layout, a getLocationOnScreen): waiting there for that listener
+                // would never end. The listener finishes its call once dispose has returned.
+                binding.watchDisposal(this::closeWithoutWaiting);
                 synchronized (nativeLock) {
                     if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed()) setUp(false);
                 }
@@ -837,6 +842,13 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      */
     @Override
     public void close() {
+        closeWithoutWaiting();
+        delivery.awaitListenersAndPump(pump);
+    }
+
+    // Everything of close but its wait: no listener starts, the library is terminated and a new
+    // source may be opened (once the pump has gone).
+    private void closeWithoutWaiting() {
         boolean first = false;
         synchronized (nativeLock) {
             if (!closed()) {
@@ -853,7 +865,6 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 if (openSource == this) openSource = null;
             }
         }
-        delivery.awaitListenersAndPump(pump);
     }
 
     private native int init(Component component);
