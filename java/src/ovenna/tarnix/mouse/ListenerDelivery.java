@@ -300,6 +300,9 @@ final class ListenerDelivery {
     // Returns when no listener runs on another thread (but one that is closing too) and the pump
     // has ended or the wait for it is over.
     void awaitListenersAndPump(Thread pump) {
+        // In a shutdown hook a listener may be the very thread inside System.exit, waiting for
+        // the hooks to end: waiting for it would keep the program from ever ending.
+        if (shuttingDown()) return;
         Thread self = Thread.currentThread();
         synchronized (gate) {
             closing.add(self);
@@ -329,6 +332,20 @@ final class ListenerDelivery {
                 gate.notifyAll();
             }
         }
+    }
+
+    // The runtime refuses a new shutdown hook once its shutdown has begun, and says so only thus.
+    private static boolean shuttingDown() {
+        Thread probe = new Thread(() -> { });
+        try {
+            Runtime.getRuntime().addShutdownHook(probe);
+        } catch (IllegalStateException e) {
+            return true;
+        } catch (SecurityException e) {
+            return false;
+        }
+        Runtime.getRuntime().removeShutdownHook(probe);
+        return false;
     }
 
     // Without starting AWT's toolkit where nothing has: a program whose window is another

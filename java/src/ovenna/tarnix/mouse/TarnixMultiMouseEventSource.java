@@ -837,8 +837,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * it goes on running after it, until it returns. On the event dispatch thread it goes on
      * dispatching events while it waits, so that a pump-thread listener that waits for that thread
      * (with {@link EventQueue#invokeAndWait}) can return. It then waits up to two seconds for the
-     * pump thread to end, unless called on that thread. Calling it again does nothing more. A new
-     * source may be opened afterwards, once the pump thread has ended.
+     * pump thread to end, unless called on that thread. In a shutdown hook it waits for neither,
+     * as a listener may be the thread in {@link System#exit}, which waits for the hooks. Calling it
+     * again does nothing more. A new source may be opened afterwards, once the pump thread has
+     * ended.
      */
     @Override
     public void close() {

@@ -189,6 +189,28 @@ class ApiCloseTest {
         });
     }
 
+    // A program that quits from a listener (System.exit on a click) and closes the source in a
+    // shutdown hook: the listener waits in exit for the hooks, so the hook's close must not wait
+    // for it, or the program never ends.
+    @ParameterizedTest
+    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
+    void closeInAShutdownHookWhileAListenerCallsExit(String deliveryName) {
+        Child.Result r = Child.run(deliveryName, () -> {
+            Scene s = Scene.open(2);
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                s.source.close();
+                System.out.println("closed in the hook");
+                System.out.flush();
+            }));
+            s.source.addMultiMouseListener(e -> System.exit(0), Delivery.valueOf(deliveryName));
+            SimulatedMice.move(1, 1, 0, 0);
+            // Nothing counts it down: exit ends the program first, or the wait fails.
+            new CountDownLatch(1).await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+            throw new AssertionError("System.exit did not end the program");
+        });
+        assertTrue(r.lines().contains("closed in the hook"), r.toString());
+    }
+
     // close on another thread while a listener runs, on either thread: it returns only after the
     // listener has.
     @ParameterizedTest
