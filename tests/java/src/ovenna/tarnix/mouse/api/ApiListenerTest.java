@@ -147,6 +147,67 @@ class ApiListenerTest {
         });
     }
 
+    // The listener after one that runs an event loop of its own still hears every event in order:
+    // the event the first one is inside reaches it before those that come meanwhile. Row: whether
+    // the listener that waits is a mouse listener or a device listener.
+    @ParameterizedTest
+    @ValueSource(strings = {"mouse", "device"})
+    void theListenerAfterOneInsideItsOwnEventLoopHearsEveryEventInOrder(String waiting) {
+        Child.run(waiting, () -> {
+            Scene s = Scene.open(3);
+            java.util.concurrent.atomic.AtomicReference<java.awt.SecondaryLoop> loop =
+                    new java.util.concurrent.atomic.AtomicReference<>();
+            CountDownLatch inside = new CountDownLatch(1);
+            CountDownLatch left = new CountDownLatch(1);
+            Runnable enterOnce = () -> {
+                if (loop.get() != null) return;
+                loop.set(java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop());
+                inside.countDown();
+                loop.get().enter();
+                left.countDown();
+            };
+            Scene.Recorder after = new Scene.Recorder();
+            if (waiting.equals("mouse")) {
+                s.source.addMultiMouseListener(e -> enterOnce.run());
+            } else {
+                s.source.addMouseDeviceListener(new MouseDeviceListener() {
+                    @Override
+                    public void mouseAdded(int count) {
+                        enterOnce.run();
+                    }
+
+                    @Override
+                    public void mouseRemoved(int count) {
+                    }
+                });
+            }
+            s.source.addMultiMouseListener(after);
+            s.source.addMouseDeviceListener(after);
+            s.source.addMultiMouseListener(e -> {
+                if (e.getKind() == MultiMouseEvent.MOUSE_CLICKED) loop.get().exit();
+            });
+            if (waiting.equals("mouse")) {
+                Scene.move(0, 3, 4, 0);
+            } else {
+                SimulatedMice.plugIn();
+                Scene.rescan();
+            }
+            assertTrue(inside.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop entered");
+            Scene.buttons(1, 1);
+            Scene.buttons(1, 0);
+            assertTrue(left.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop was never left: " + after.calls());
+            Scene.flushEdt();
+            String first = waiting.equals("mouse") ? event(MultiMouseEvent.MOUSE_MOVED, 0, 3, 4, 0, 0, 0) : "added 3";
+            List<String> heard = new ArrayList<>(after.calls());
+            // The rescan's own motion, after the mouse it announced.
+            if (!waiting.equals("mouse")) heard.remove(event(MultiMouseEvent.MOUSE_MOVED, 0, 1, 0, 0, 0, 0));
+            assertEquals(List.of(first,
+                    event(MultiMouseEvent.MOUSE_PRESSED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_RELEASED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_CLICKED, 1, 0, 0, 0, 1, 1)), heard);
+        });
+    }
+
     // Simulated actions of mouse 0, and the adapter methods they call.
     @ParameterizedTest
     @ValueSource(strings = {
