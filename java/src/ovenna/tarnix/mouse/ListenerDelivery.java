@@ -312,10 +312,12 @@ final class ListenerDelivery {
         }
     }
 
+    // Exception, not RuntimeException only: the code of other languages (Kotlin, Scala) throws a
+    // checked one as freely, and one that got past here would cut the delivery short.
     private void callMouseListener(Registration<MultiMouseListener> r, MultiMouseEvent e) {
         try {
             r.listener.mouseEvent(e);
-        } catch (RuntimeException x) {
+        } catch (Exception x) {
             failed(r, x);
         } catch (Error x) {
             closeSource.run();
@@ -326,7 +328,7 @@ final class ListenerDelivery {
     private <L> void callListener(Registration<L> r, Call<L> call) {
         try {
             call.on(r.listener);
-        } catch (RuntimeException x) {
+        } catch (Exception x) {
             failed(r, x);
         } catch (Error x) {
             closeSource.run();
@@ -334,7 +336,7 @@ final class ListenerDelivery {
         }
     }
 
-    private static void failed(Registration<?> r, RuntimeException e) {
+    private static void failed(Registration<?> r, Exception e) {
         if (r.reported.compareAndSet(false, true)) report(e);
     }
 

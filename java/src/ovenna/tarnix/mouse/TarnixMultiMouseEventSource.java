@@ -55,9 +55,10 @@ import java.util.Objects;
  * on the pump thread if added with {@link Delivery#PUMP_THREAD}. An event handed to a listener is
  * valid during its call only; keep {@link MultiMouseEvent#copy()} (see {@link MultiMouseEvent}).
  *
- * <p><b>Failing listeners.</b> A {@link RuntimeException} that a listener throws is reported
- * once per listener to the uncaught-exception handler of the thread it was thrown on and stops
- * neither the other listeners nor later events. An {@link Error} stops the source: it is closed
+ * <p><b>Failing listeners.</b> An exception that a listener throws, a {@link RuntimeException}
+ * or a checked one (which code in Kotlin or Scala throws undeclared), is reported once per
+ * listener to the uncaught-exception handler of the thread it was thrown on and stops neither the
+ * other listeners nor later events. An {@link Error} stops the source: it is closed
  * there and then, as by {@link #close()}, so no listener runs again, not even the rest of those of
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *

@@ -315,22 +315,24 @@ class ApiListenerTest {
         });
     }
 
-    // A listener that throws a RuntimeException on every call, before one that records, on either
-    // thread: the recorder gets everything, and each failure is reported once.
+    // A listener that throws on every call, before one that records, on either thread: the
+    // recorder gets everything, and each failure is reported once. The row's exception is a
+    // RuntimeException, or a checked one, which a listener in Kotlin or Scala throws as freely.
     @ParameterizedTest
-    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
-    void aFailingListenerStopsNeitherTheOthersNorTheEvents(String deliveryName) {
-        Child.Result r = Child.run(deliveryName, () -> {
-            Delivery delivery = Delivery.valueOf(deliveryName);
+    @ValueSource(strings = {"PUMP_THREAD IllegalStateException", "EVENT_DISPATCH_THREAD IllegalStateException",
+        "PUMP_THREAD IOException", "EVENT_DISPATCH_THREAD IOException"})
+    void aFailingListenerStopsNeitherTheOthersNorTheEvents(String row) {
+        String[] p = row.split(" ");
+        Child.Result r = Child.run(row, () -> {
+            Delivery delivery = Delivery.valueOf(p[0]);
             Scene s = Scene.open(3);
             Scene.Recorder recorder = new Scene.Recorder();
-            s.source.addMultiMouseListener(e -> {
-                throw new IllegalStateException("mouse listener failure " + e.getX());
-            }, delivery);
+            s.source.addMultiMouseListener(e -> throwUnchecked(failure(p[1], "mouse listener failure " + e.getX())),
+                    delivery);
             s.source.addMouseDeviceListener(new MouseDeviceListener() {
                 @Override
                 public void mouseAdded(int count) {
-                    throw new IllegalStateException("device listener failure " + count);
+                    throwUnchecked(failure(p[1], "device listener failure " + count));
                 }
             }, delivery);
             s.source.addMultiMouseListener(recorder, delivery);
@@ -345,8 +347,22 @@ class ApiListenerTest {
             assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 5, 0, 0, 0, 1), event(1, 0, 2, 0, 0, 0, 0),
                     "added 3", "added 4", event(1, 0, 3, 0, 0, 0, 0)), recorder.calls());
         });
-        assertEquals(1, occurrences(r.stderr, "IllegalStateException: mouse listener failure"), r.toString());
-        assertEquals(1, occurrences(r.stderr, "IllegalStateException: device listener failure"), r.toString());
+        assertEquals(1, occurrences(r.stderr, p[1] + ": mouse listener failure"), r.toString());
+        assertEquals(1, occurrences(r.stderr, p[1] + ": device listener failure"), r.toString());
+    }
+
+    private static Exception failure(String kind, String message) {
+        switch (kind) {
+            case "IllegalStateException": return new IllegalStateException(message);
+            case "IOException": return new java.io.IOException(message);
+            default: throw new IllegalArgumentException(kind);
+        }
+    }
+
+    // Throws any exception where the compiler sees none, as the bytecode of other languages does.
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> void throwUnchecked(Throwable t) throws T {
+        throw (T) t;
     }
 
     // An Error stops the source, on either thread: the listeners before the failing one get the
