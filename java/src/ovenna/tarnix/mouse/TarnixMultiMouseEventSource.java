@@ -468,6 +468,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     abandon();
                     Thread t = Thread.currentThread();
                     t.getUncaughtExceptionHandler().uncaughtException(t, e);
+                } catch (Error e) {
+                    abandon();
+                    throw e;
                 }
             } else if (lostFocusSinceInit && access != Access.SHARED_IN_BACKGROUND) {
                 // A gain that only confirms the focus init ran with finds the mice taken already;
@@ -478,15 +481,24 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
     }
 
-    // The source could not start: it ends without terminating the library, which binds no window
-    // then, so that a source for another window may still be opened.
+    // The source could not start. Before init had bound the window it ends without terminating
+    // the library, which binds no window then, so that a source for another window may still be
+    // opened in the same lifetime. Once init has run the library holds the mice and the window:
+    // they are given back as by close, and the next source starts a new lifetime.
     private void abandon() {
         delivery.markClosed();
+        boolean bound;
+        synchronized (nativeLock) {
+            clickSpanAtClose = getClickCountTimeSpan();
+            bound = initialised;
+            if (bound) terminate();
+        }
+        if (bound) registry.clear();
         if (binding != null) binding.unwatchFocus();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
                 openSource = null;
-                started = false;
+                if (!bound) started = false;
             }
         }
     }
