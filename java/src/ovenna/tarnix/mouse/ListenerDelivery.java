@@ -235,15 +235,16 @@ final class ListenerDelivery {
 
         @Override
         public boolean deliver(int[] v, Object receivers, MouseDevice device, int depth) {
-            // Inside a listener's own event loop, the listeners after it hear the rest of the entry
-            // it is inside first, so that each hears the entries in their order.
-            for (int i = 0; i < inDelivery.size(); i++) {
-                if (!callRest(inDelivery.get(i), null)) return false;
-            }
             InDelivery d = inDelivery.isEmpty() ? outermost : new InDelivery();
             d.set(v, receivers, device);
+            // In delivery from here: a loop entered by a listener called below goes on with it.
             inDelivery.add(d);
             try {
+                // Inside a listener's own event loop, the listeners after it hear the rest of the
+                // entries it is inside first, so that each hears the entries in their order.
+                for (int i = 0; i < inDelivery.size() - 1; i++) {
+                    if (!callRest(inDelivery.get(i), null)) return false;
+                }
                 // Inside a listener's own event loop the outer event is still in use.
                 return callRest(d, depth == 1 ? edtEvent : null);
             } finally {

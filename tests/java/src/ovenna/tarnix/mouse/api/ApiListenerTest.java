@@ -148,64 +148,81 @@ class ApiListenerTest {
     }
 
     // The listener after one that runs an event loop of its own still hears every event in order:
-    // the event the first one is inside reaches it before those that come meanwhile. Row: whether
-    // the listener that waits is a mouse listener or a device listener.
+    // the event the first one is inside reaches it before those that come meanwhile. Row: which
+    // listeners wait in a loop of their own: a mouse listener, a device listener, or two mouse
+    // listeners, the second entering its loop inside the first one's.
     @ParameterizedTest
-    @ValueSource(strings = {"mouse", "device"})
+    @ValueSource(strings = {"mouse", "device", "two mouse"})
     void theListenerAfterOneInsideItsOwnEventLoopHearsEveryEventInOrder(String waiting) {
         Child.run(waiting, () -> {
             Scene s = Scene.open(3);
-            java.util.concurrent.atomic.AtomicReference<java.awt.SecondaryLoop> loop =
-                    new java.util.concurrent.atomic.AtomicReference<>();
-            CountDownLatch inside = new CountDownLatch(1);
-            CountDownLatch left = new CountDownLatch(1);
-            Runnable enterOnce = () -> {
-                if (loop.get() != null) return;
-                loop.set(java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop());
-                inside.countDown();
-                loop.get().enter();
-                left.countDown();
-            };
+            List<Looper> loopers = new ArrayList<>();
             Scene.Recorder after = new Scene.Recorder();
-            if (waiting.equals("mouse")) {
-                s.source.addMultiMouseListener(e -> enterOnce.run());
-            } else {
+            if (waiting.equals("device")) {
+                Looper l = new Looper();
+                loopers.add(l);
                 s.source.addMouseDeviceListener(new MouseDeviceListener() {
                     @Override
                     public void mouseAdded(int count) {
-                        enterOnce.run();
-                    }
-
-                    @Override
-                    public void mouseRemoved(int count) {
+                        l.enterOnce();
                     }
                 });
+            } else {
+                for (int i = 0; i < (waiting.equals("two mouse") ? 2 : 1); i++) {
+                    Looper l = new Looper();
+                    loopers.add(l);
+                    s.source.addMultiMouseListener(e -> l.enterOnce());
+                }
             }
             s.source.addMultiMouseListener(after);
             s.source.addMouseDeviceListener(after);
             s.source.addMultiMouseListener(e -> {
-                if (e.getKind() == MultiMouseEvent.MOUSE_CLICKED) loop.get().exit();
+                if (e.getKind() != MultiMouseEvent.MOUSE_CLICKED) return;
+                for (int i = loopers.size() - 1; i >= 0; i--) loopers.get(i).loop.exit();
             });
-            if (waiting.equals("mouse")) {
-                Scene.move(0, 3, 4, 0);
-            } else {
+            if (waiting.equals("device")) {
                 SimulatedMice.plugIn();
                 Scene.rescan();
+            } else {
+                Scene.move(0, 3, 4, 0);
             }
-            assertTrue(inside.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop entered");
+            loopers.get(0).awaitInside();
             Scene.buttons(1, 1);
+            // The second looper hears the motion after the first, inside the first one's loop.
+            if (loopers.size() > 1) loopers.get(1).awaitInside();
             Scene.buttons(1, 0);
-            assertTrue(left.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop was never left: " + after.calls());
+            for (Looper l : loopers) {
+                assertTrue(l.left.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "a loop was never left: " + after.calls());
+            }
             Scene.flushEdt();
-            String first = waiting.equals("mouse") ? event(MultiMouseEvent.MOUSE_MOVED, 0, 3, 4, 0, 0, 0) : "added 3";
+            String first = waiting.equals("device") ? "added 3" : event(MultiMouseEvent.MOUSE_MOVED, 0, 3, 4, 0, 0, 0);
             List<String> heard = new ArrayList<>(after.calls());
             // The rescan's own motion, after the mouse it announced.
-            if (!waiting.equals("mouse")) heard.remove(event(MultiMouseEvent.MOUSE_MOVED, 0, 1, 0, 0, 0, 0));
+            if (waiting.equals("device")) heard.remove(event(MultiMouseEvent.MOUSE_MOVED, 0, 1, 0, 0, 0, 0));
             assertEquals(List.of(first,
                     event(MultiMouseEvent.MOUSE_PRESSED, 1, 0, 0, 0, 0, 1),
                     event(MultiMouseEvent.MOUSE_RELEASED, 1, 0, 0, 0, 0, 1),
                     event(MultiMouseEvent.MOUSE_CLICKED, 1, 0, 0, 0, 1, 1)), heard);
         });
+    }
+
+    /** A listener that runs an event loop of its own at its first call, as a modal dialog does. */
+    private static final class Looper {
+        volatile java.awt.SecondaryLoop loop;
+        final CountDownLatch inside = new CountDownLatch(1);
+        final CountDownLatch left = new CountDownLatch(1);
+
+        void enterOnce() {
+            if (loop != null) return;
+            loop = java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
+            inside.countDown();
+            loop.enter();
+            left.countDown();
+        }
+
+        void awaitInside() throws InterruptedException {
+            assertTrue(inside.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop was not entered");
+        }
     }
 
     // Simulated actions of mouse 0, and the adapter methods they call.
