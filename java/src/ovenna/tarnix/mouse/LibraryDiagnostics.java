@@ -38,12 +38,22 @@ final class LibraryDiagnostics {
 
     /** A diagnostic of the source's own. */
     static void warning(String message) {
-        LOGGER.log(Level.WARNING, message);
+        log(Level.WARNING, message);
     }
 
     /** What the source set up, once per open. */
     static void info(String message) {
-        LOGGER.log(Level.INFO, message);
+        log(Level.INFO, message);
+    }
+
+    // A logger that throws loses its line and nothing else, as with the library's own lines: the
+    // source's set-up goes on (it holds the mice by then). An Error goes on up.
+    private static void log(Level level, String message) {
+        try {
+            LOGGER.log(level, message);
+        } catch (Exception e) {
+            // the line is lost
+        }
     }
 
     /** The input system the loaded library reads, as {@code "X Input 2"}. */
@@ -55,7 +65,7 @@ final class LibraryDiagnostics {
     // Called by the native library, on a Java thread that calls into it or on the pump thread,
     // never while the library holds a lock.
     private static void diagnostic(int kind, String message) {
-        LOGGER.log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, platformWords(message));
+        log(kind == SETUP ? Level.DEBUG : kind == NOTICE ? Level.INFO : Level.WARNING, platformWords(message));
     }
 
     // The library's lines name the window as Windows does (a host class of its own reads them as

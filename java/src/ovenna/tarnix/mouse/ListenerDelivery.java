@@ -203,33 +203,80 @@ final class ListenerDelivery {
         }
     }
 
+    /**
+     * An entry whose listeners the event dispatch thread is calling, and the next of them to call.
+     * Each listener is called once for it, by whichever run of the queue gets there first.
+     */
+    private static final class InDelivery {
+        int[] values;
+        Object receivers;
+        MouseDevice device;
+        int next;
+
+        void set(int[] values, Object receivers, MouseDevice device) {
+            this.values = values;
+            this.receivers = receivers;
+            this.device = device;
+            next = 0;
+        }
+    }
+
     /** The event dispatch thread's side of the queue. */
     private final class EdtReceiver implements EventDispatchQueue.Receiver {
+        // On the event dispatch thread only: the entries in delivery, the outermost first; more
+        // than one only inside a listener's own event loop.
+        private final List<InDelivery> inDelivery = new ArrayList<>();
+        private final InDelivery outermost = new InDelivery();
+
         @Override
         public boolean begin() {
             return enter(onEventDispatchThread);
         }
 
         @Override
-        @SuppressWarnings("unchecked")
         public boolean deliver(int[] v, Object receivers, MouseDevice device, int depth) {
-            if (receivers instanceof DeviceCall) {
-                DeviceCall c = (DeviceCall) receivers;
-                for (Registration<MouseDeviceListener> r : c.receivers) {
-                    callListener(r, c.call);
+            InDelivery d = inDelivery.isEmpty() ? outermost : new InDelivery();
+            d.set(v, receivers, device);
+            // In delivery from here: a loop entered by a listener called below goes on with it.
+            inDelivery.add(d);
+            try {
+                // Inside a listener's own event loop, the listeners after it hear the rest of the
+                // entries it is inside first, so that each hears the entries in their order.
+                for (int i = 0; i < inDelivery.size() - 1; i++) {
+                    if (!callRest(inDelivery.get(i), null)) return false;
+                }
+                // Inside a listener's own event loop the outer event is still in use.
+                return callRest(d, depth == 1 ? edtEvent : null);
+            } finally {
+                inDelivery.remove(inDelivery.size() - 1);
+                d.set(null, null, null);
+            }
+        }
+
+        // The listeners of the entry not called yet; e: the event to lend them, null for one of
+        // their own (the outer event may still be in use).
+        @SuppressWarnings("unchecked")
+        private boolean callRest(InDelivery d, MultiMouseEvent e) {
+            if (d.receivers instanceof DeviceCall) {
+                DeviceCall c = (DeviceCall) d.receivers;
+                while (d.next < c.receivers.length) {
+                    callListener(c.receivers[d.next++], c.call);
                     if (closed) return false;
                 }
                 return true;
             }
-            // Inside a listener's own event loop the outer event is still in use.
-            MultiMouseEvent e = depth == 1 ? edtEvent : new MultiMouseEvent();
+            Registration<MultiMouseListener>[] receivers = (Registration<MultiMouseListener>[]) d.receivers;
+            if (d.next >= receivers.length) return true;
+            if (e == null) e = new MultiMouseEvent();
+            int[] v = d.values;
             long when = (v[EventDispatchQueue.WHEN_LOW] & 0xFFFFFFFFL) | ((long) v[EventDispatchQueue.WHEN_HIGH] << 32);
-            for (Registration<MultiMouseListener> r : (Registration<MultiMouseListener>[]) receivers) {
+            while (d.next < receivers.length) {
+                Registration<MultiMouseListener> r = receivers[d.next++];
                 e.fill(v[EventDispatchQueue.KIND], v[EventDispatchQueue.BUTTON], v[EventDispatchQueue.BUTTONS_DOWN],
                         v[EventDispatchQueue.X], v[EventDispatchQueue.Y], v[EventDispatchQueue.Z],
                         v[EventDispatchQueue.DX], v[EventDispatchQueue.DY], v[EventDispatchQueue.WHEEL],
                         v[EventDispatchQueue.HWHEEL], v[EventDispatchQueue.CLICKS], v[EventDispatchQueue.MOUSE], when,
-                        device);
+                        d.device);
                 callMouseListener(r, e);
                 if (closed) return false;
             }
@@ -266,10 +313,12 @@ final class ListenerDelivery {
         }
     }
 
+    // Exception, not RuntimeException only: the code of other languages (Kotlin, Scala) throws a
+    // checked one as freely, and one that got past here would cut the delivery short.
     private void callMouseListener(Registration<MultiMouseListener> r, MultiMouseEvent e) {
         try {
             r.listener.mouseEvent(e);
-        } catch (RuntimeException x) {
+        } catch (Exception x) {
             failed(r, x);
         } catch (Error x) {
             closeSource.run();
@@ -280,7 +329,7 @@ final class ListenerDelivery {
     private <L> void callListener(Registration<L> r, Call<L> call) {
         try {
             call.on(r.listener);
-        } catch (RuntimeException x) {
+        } catch (Exception x) {
             failed(r, x);
         } catch (Error x) {
             closeSource.run();
@@ -288,7 +337,7 @@ final class ListenerDelivery {
         }
     }
 
-    private static void failed(Registration<?> r, RuntimeException e) {
+    private static void failed(Registration<?> r, Exception e) {
         if (r.reported.compareAndSet(false, true)) report(e);
     }
 
@@ -300,6 +349,9 @@ final class ListenerDelivery {
     // Returns when no listener runs on another thread (but one that is closing too) and the pump
     // has ended or the wait for it is over.
     void awaitListenersAndPump(Thread pump) {
+        // In a shutdown hook a listener may be the very thread inside System.exit, waiting for
+        // the hooks to end: waiting for it would keep the program from ever ending.
+        if (shuttingDown()) return;
         Thread self = Thread.currentThread();
         synchronized (gate) {
             closing.add(self);
@@ -329,6 +381,20 @@ final class ListenerDelivery {
                 gate.notifyAll();
             }
         }
+    }
+
+    // The runtime refuses a new shutdown hook once its shutdown has begun, and says so only thus.
+    private static boolean shuttingDown() {
+        Thread probe = new Thread(() -> { });
+        try {
+            Runtime.getRuntime().addShutdownHook(probe);
+        } catch (IllegalStateException e) {
+            return true;
+        } catch (SecurityException e) {
+            return false;
+        }
+        Runtime.getRuntime().removeShutdownHook(probe);
+        return false;
     }
 
     // Without starting AWT's toolkit where nothing has: a program whose window is another

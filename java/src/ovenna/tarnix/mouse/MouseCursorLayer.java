@@ -48,7 +48,9 @@ import javax.swing.Timer;
  * mouse events, the window's own mouse handling is unchanged beneath it. It cannot draw over a
  * heavyweight component (an AWT {@code Canvas}, which games use); there, paint the same cursors
  * in the canvas's own drawing with {@link #paintCursors(Graphics2D, MouseCursors, Font)}. The
- * glass pane the window had is put back at {@link #close()}.
+ * glass pane the window had is put back at {@link #close()}. Its frames stop while the window is
+ * disposed, so a window that is disposed without {@code close()} leaves nothing running, and go on
+ * when it is shown again.
  *
  * <p><b>Repainting.</b> The layer never repaints per event. A frame timer (60 per second) reads
  * each mouse's state ({@link TarnixMultiMouseEventSource#getState}), which the pump keeps without
@@ -361,6 +363,22 @@ public final class MouseCursorLayer extends JComponent implements AutoCloseable 
         if (size.width <= 0 || size.height <= 0) return Cursor.getDefaultCursor();
         BufferedImage image = new BufferedImage(size.width, size.height, BufferedImage.TYPE_INT_ARGB);
         return toolkit.createCustomCursor(image, new Point(0, 0), "tarnix: no system cursor");
+    }
+
+    // The frame timer runs only while the window is displayable: a timer that outlived a disposed
+    // window would keep AWT from ever being idle, and a program that ends by disposing its window
+    // would never exit.
+    @Override
+    public void addNotify() {
+        super.addNotify();
+        // null while the constructor makes the layer the glass pane, before the timer exists
+        if (timer != null && !closed) timer.start();
+    }
+
+    @Override
+    public void removeNotify() {
+        timer.stop();
+        super.removeNotify();
     }
 
     /**

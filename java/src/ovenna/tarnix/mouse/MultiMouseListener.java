@@ -12,7 +12,9 @@ public interface MultiMouseListener extends EventListener {
     /**
      * One event of one mouse.
      *
-     * @param event what happened
+     * @param event what happened, lent for this call only: the source fills the same object with
+     *     its next event, so keep {@link MultiMouseEvent#copy()} to use it later or on another
+     *     thread
      */
     void mouseEvent(MultiMouseEvent event);
 }

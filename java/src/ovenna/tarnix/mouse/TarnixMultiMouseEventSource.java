@@ -55,9 +55,10 @@ import java.util.Objects;
  * on the pump thread if added with {@link Delivery#PUMP_THREAD}. An event handed to a listener is
  * valid during its call only; keep {@link MultiMouseEvent#copy()} (see {@link MultiMouseEvent}).
  *
- * <p><b>Failing listeners.</b> A {@link RuntimeException} that a listener throws is reported
- * once per listener to the uncaught-exception handler of the thread it was thrown on and stops
- * neither the other listeners nor later events. An {@link Error} stops the source: it is closed
+ * <p><b>Failing listeners.</b> An exception that a listener throws, a {@link RuntimeException}
+ * or a checked one (which code in Kotlin or Scala throws undeclared), is reported once per
+ * listener to the uncaught-exception handler of the thread it was thrown on and stops neither the
+ * other listeners nor later events. An {@link Error} stops the source: it is closed
  * there and then, as by {@link #close()}, so no listener runs again, not even the rest of those of
  * that event, and the error goes to the uncaught-exception handler of that thread.
  *
@@ -66,7 +67,9 @@ import java.util.Objects;
  * source's stack at its {@code open}, so the code that left it open can be found); once the first
  * has been closed, a new one may be opened, for the same window or another, and the library starts
  * afresh for it. Disposing the source's window closes the source, by the time {@code dispose()}
- * returns. All methods are thread-safe.
+ * returns; a pump-thread listener in its call then finishes that call (dispose holds AWT's tree
+ * lock, which the listener may be waiting for), and none is called again. All methods are
+ * thread-safe.
  */
 public final class TarnixMultiMouseEventSource implements AutoCloseable {
     /** The name of the thread that reads the mice and calls the pump-thread listeners. */
@@ -174,7 +177,10 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
             // focus and the watch on it.
             binding.onWindowThread(() -> {
                 boolean focused = binding.watchFocus(changes);
-                binding.watchDisposal(this::close);
+                // Inside dispose() AWT holds its tree lock, which a pump-thread listener may be
+                // waiting for (a layout, a getLocationOnScreen): waiting there for that listener
+                // would never end. The listener finishes its call once dispose has returned.
+                binding.watchDisposal(this::closeWithoutWaiting);
                 synchronized (nativeLock) {
                     if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed()) setUp(false);
                 }
@@ -462,6 +468,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                     abandon();
                     Thread t = Thread.currentThread();
                     t.getUncaughtExceptionHandler().uncaughtException(t, e);
+                } catch (Error e) {
+                    abandon();
+                    throw e;
                 }
             } else if (lostFocusSinceInit && access != Access.SHARED_IN_BACKGROUND) {
                 // A gain that only confirms the focus init ran with finds the mice taken already;
@@ -472,15 +481,24 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
         }
     }
 
-    // The source could not start: it ends without terminating the library, which binds no window
-    // then, so that a source for another window may still be opened.
+    // The source could not start. Before init had bound the window it ends without terminating
+    // the library, which binds no window then, so that a source for another window may still be
+    // opened in the same lifetime. Once init has run the library holds the mice and the window:
+    // they are given back as by close, and the next source starts a new lifetime.
     private void abandon() {
         delivery.markClosed();
+        boolean bound;
+        synchronized (nativeLock) {
+            clickSpanAtClose = getClickCountTimeSpan();
+            bound = initialised;
+            if (bound) terminate();
+        }
+        if (bound) registry.clear();
         if (binding != null) binding.unwatchFocus();
         synchronized (PROCESS_LOCK) {
             if (openSource == this) {
                 openSource = null;
-                started = false;
+                if (!bound) started = false;
             }
         }
     }
@@ -832,11 +850,20 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
      * it goes on running after it, until it returns. On the event dispatch thread it goes on
      * dispatching events while it waits, so that a pump-thread listener that waits for that thread
      * (with {@link EventQueue#invokeAndWait}) can return. It then waits up to two seconds for the
-     * pump thread to end, unless called on that thread. Calling it again does nothing more. A new
-     * source may be opened afterwards, once the pump thread has ended.
+     * pump thread to end, unless called on that thread. In a shutdown hook it waits for neither,
+     * as a listener may be the thread in {@link System#exit}, which waits for the hooks. Calling it
+     * again does nothing more. A new source may be opened afterwards, once the pump thread has
+     * ended.
      */
     @Override
     public void close() {
+        closeWithoutWaiting();
+        delivery.awaitListenersAndPump(pump);
+    }
+
+    // Everything of close but its wait: no listener starts, the library is terminated and a new
+    // source may be opened (once the pump has gone).
+    private void closeWithoutWaiting() {
         boolean first = false;
         synchronized (nativeLock) {
             if (!closed()) {
@@ -853,7 +880,6 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 if (openSource == this) openSource = null;
             }
         }
-        delivery.awaitListenersAndPump(pump);
     }
 
     private native int init(Component component);

@@ -1,6 +1,7 @@
 package ovenna.tarnix.mouse.api;
 
 import java.awt.EventQueue;
+import java.awt.event.HierarchyEvent;
 import java.lang.reflect.InvocationTargetException;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
@@ -137,6 +138,77 @@ class ApiCloseTest {
             // close waits for the pump a while only; that it ends is what counts, not when.
             Scene.awaitPumpEnd();
         });
+    }
+
+    // dispose() runs the window's hierarchy listeners with AWT's tree lock held, the disposal watch
+    // among them: a pump-thread listener that takes that lock meanwhile (a layout, a
+    // getLocationOnScreen) must not keep dispose from returning. It finishes once dispose has, the
+    // source is closed by then, and every mouse is released once the pump has gone. Another window
+    // stays, as in a program that closes one of its windows (with none left, AWT's own shutdown
+    // would end the wait).
+    @Test
+    void disposingTheWindowWhileAPumpListenerWaitsForTheTreeLock() {
+        Child.run(() -> {
+            Scene s = Scene.open(2);
+            Rig.onEdt(() -> new javax.swing.JFrame("another window").pack());
+            CountDownLatch entered = new CountDownLatch(1);
+            CountDownLatch disposing = new CountDownLatch(1);
+            AtomicBoolean tookTheLock = new AtomicBoolean();
+            // The canvas hears its disposal before the frame does, with the tree lock already held.
+            Rig.onEdt(() -> s.component.addHierarchyListener(e -> {
+                if ((e.getChangeFlags() & HierarchyEvent.DISPLAYABILITY_CHANGED) != 0 && !s.component.isDisplayable()) {
+                    disposing.countDown();
+                }
+            }));
+            s.source.addMultiMouseListener(e -> {
+                if (entered.getCount() == 0) return;
+                entered.countDown();
+                try {
+                    if (!disposing.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS)) return;
+                } catch (InterruptedException ex) {
+                    throw new AssertionError(ex);
+                }
+                synchronized (s.component.getTreeLock()) {
+                    tookTheLock.set(true);
+                }
+            }, Delivery.PUMP_THREAD);
+            SimulatedMice.move(1, 1, 0, 0);
+            assertTrue(entered.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS));
+            CountDownLatch disposed = new CountDownLatch(1);
+            EventQueue.invokeLater(() -> {
+                s.frame.dispose();
+                disposed.countDown();
+            });
+            assertTrue(disposed.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "dispose did not return");
+            assertEquals(0, s.source.getMouseCount(), "the source of the disposed window");
+            Scene.awaitPumpEnd();
+            assertTrue(tookTheLock.get(), "the listener did not get the tree lock");
+            for (int m = 0; m < 2; m++) {
+                assertEquals(1, SimulatedMice.calls(m, "Release"), "mouse " + m);
+            }
+        });
+    }
+
+    // A program that quits from a listener (System.exit on a click) and closes the source in a
+    // shutdown hook: the listener waits in exit for the hooks, so the hook's close must not wait
+    // for it, or the program never ends.
+    @ParameterizedTest
+    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
+    void closeInAShutdownHookWhileAListenerCallsExit(String deliveryName) {
+        Child.Result r = Child.run(deliveryName, () -> {
+            Scene s = Scene.open(2);
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                s.source.close();
+                System.out.println("closed in the hook");
+                System.out.flush();
+            }));
+            s.source.addMultiMouseListener(e -> System.exit(0), Delivery.valueOf(deliveryName));
+            SimulatedMice.move(1, 1, 0, 0);
+            // Nothing counts it down: exit ends the program first, or the wait fails.
+            new CountDownLatch(1).await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS);
+            throw new AssertionError("System.exit did not end the program");
+        });
+        assertTrue(r.lines().contains("closed in the hook"), r.toString());
     }
 
     // close on another thread while a listener runs, on either thread: it returns only after the

@@ -228,4 +228,38 @@ class ApiCursorLayerTest {
             });
         }
     }
+
+    // A program that ends by disposing its window (DISPOSE_ON_CLOSE) and never closes the layer:
+    // the layer's frame timer must not outlive the window, or AWT never finds itself idle, its
+    // event dispatch thread never ends, and the program never exits.
+    @Test
+    void aLayerLeftOpenLetsAwtEndOnceItsWindowIsDisposed() {
+        Child.runDrawingText(() -> {
+            Rig.plugIn(2);
+            AtomicReference<Scene.TestFrame> frame = new AtomicReference<>();
+            AtomicReference<JPanel> area = new AtomicReference<>();
+            Rig.onEdt(() -> {
+                frame.set(new Scene.TestFrame("cursor layer left open"));
+                area.set(new JPanel());
+                area.get().setPreferredSize(new Dimension(WIDTH, HEIGHT));
+                frame.get().getContentPane().add(area.get());
+                frame.get().pack();
+                frame.get().setVisible(true);
+            });
+            TestWindows.focus(frame.get(), true);
+            TarnixMultiMouseEventSource source = TarnixMultiMouseEventSource.open(area.get());
+            Rig.onEdt(() -> MouseCursorLayer.install(area.get(), source));
+            Rig.onEdt(frame.get()::dispose);
+            long end = System.nanoTime() + Rig.PATIENCE_MS * 1_000_000L;
+            while (eventDispatchThreadAlive() && System.nanoTime() - end < 0) Thread.sleep(10);
+            assertFalse(eventDispatchThreadAlive(), "AWT's event dispatch thread did not end");
+        });
+    }
+
+    private static boolean eventDispatchThreadAlive() {
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().startsWith("AWT-EventQueue") && t.isAlive()) return true;
+        }
+        return false;
+    }
 }

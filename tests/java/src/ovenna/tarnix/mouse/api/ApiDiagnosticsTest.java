@@ -53,6 +53,78 @@ class ApiDiagnosticsTest {
         assertEquals(logged.size(), warnings + setup + unfocusable + opened, r.toString());
     }
 
+    // A logger whose handler throws on the line of the open, as the mice are set up at open or at
+    // the window's first focus. An exception loses the line and nothing else: the source hears its
+    // mice and gives them back at close. An Error fails the set-up, which then gives back what it
+    // took: every mouse is released, and a source for another window opens afresh.
+    @ParameterizedTest
+    @ValueSource(strings = {"IllegalStateException at open", "IllegalStateException at the first focus",
+        "AssertionError at open", "AssertionError at the first focus"})
+    void aLoggerThatThrowsOnTheOpenLine(String row) {
+        Child.run(row, () -> {
+            boolean atOpen = row.endsWith("at open");
+            boolean error = row.startsWith("AssertionError");
+            java.util.logging.Logger logger = java.util.logging.Logger.getLogger("ovenna.tarnix.mouse");
+            java.util.logging.Handler throwing = new java.util.logging.Handler() {
+                @Override
+                public void publish(java.util.logging.LogRecord r) {
+                    if (!r.getMessage().startsWith("Mice read through")) return;
+                    if (error) throw new AssertionError("the logger's error");
+                    throw new IllegalStateException("the logger's exception");
+                }
+
+                @Override
+                public void flush() {
+                }
+
+                @Override
+                public void close() {
+                }
+            };
+            logger.addHandler(throwing);
+            Scene s = Scene.unopened(2);
+            if (atOpen) TestWindows.focus(s.frame, true);
+            TarnixMultiMouseEventSource source = null;
+            if (atOpen && error) {
+                assertThrows(AssertionError.class, () -> TarnixMultiMouseEventSource.open(s.component));
+            } else {
+                source = TarnixMultiMouseEventSource.open(s.component);
+                if (!atOpen) {
+                    if (error) {
+                        assertThrows(AssertionError.class, () -> TestWindows.focus(s.frame, true));
+                    } else {
+                        TestWindows.focus(s.frame, true);
+                    }
+                }
+            }
+            if (!error) {
+                // Set up at the focus, the mice are announced by the pump.
+                for (int i = 0; i < 6000 && source.getMouseCount() < 1; i++) Thread.sleep(10);
+                assertEquals(1, source.getMouseCount(), row);
+                Scene.Recorder heard = new Scene.Recorder();
+                source.addMultiMouseListener(heard, ovenna.tarnix.mouse.Delivery.PUMP_THREAD);
+                Scene.move(0, 1, 0, 0);
+                assertEquals(List.of(Rig.event(1, 0, 1, 0, 0, 0, 0)), heard.calls(), row);
+                source.close();
+                Scene.awaitPumpEnd();
+            } else if (source != null) {
+                assertEquals(0, source.getMouseCount(), row + ": the source whose set-up failed");
+            }
+            for (int m = 0; m < 2; m++) assertEquals(1, SimulatedMice.calls(m, "Release"), row + ": mouse " + m);
+            if (!error) return;
+            logger.removeHandler(throwing);
+            Scene other = Scene.unopened(0);
+            TestWindows.focus(other.frame, true);
+            TarnixMultiMouseEventSource again = TarnixMultiMouseEventSource.open(other.component);
+            assertEquals(1, again.getMouseCount(), row + ": the next source");
+            Scene.Recorder heard = new Scene.Recorder();
+            again.addMultiMouseListener(heard, ovenna.tarnix.mouse.Delivery.PUMP_THREAD);
+            Scene.move(0, 1, 0, 0);
+            assertEquals(List.of(Rig.event(1, 0, 1, 0, 0, 0, 0)), heard.calls(), row + ": the next source");
+            again.close();
+        });
+    }
+
     // The properties the library reads at its load are checked by the API before it: a value it
     // does not take is said on the logger, never on standard output, and the default taken; the
     // names of InputSystem's constants and other spellings choose as the property values do.

@@ -182,6 +182,84 @@ class ApiListenerTest {
         });
     }
 
+    // The listener after one that runs an event loop of its own still hears every event in order:
+    // the event the first one is inside reaches it before those that come meanwhile. Row: which
+    // listeners wait in a loop of their own: a mouse listener, a device listener, or two mouse
+    // listeners, the second entering its loop inside the first one's.
+    @ParameterizedTest
+    @ValueSource(strings = {"mouse", "device", "two mouse"})
+    void theListenerAfterOneInsideItsOwnEventLoopHearsEveryEventInOrder(String waiting) {
+        Child.run(waiting, () -> {
+            Scene s = Scene.open(3);
+            List<Looper> loopers = new ArrayList<>();
+            Scene.Recorder after = new Scene.Recorder();
+            if (waiting.equals("device")) {
+                Looper l = new Looper();
+                loopers.add(l);
+                s.source.addMouseDeviceListener(new MouseDeviceListener() {
+                    @Override
+                    public void mouseAdded(int count) {
+                        l.enterOnce();
+                    }
+                });
+            } else {
+                for (int i = 0; i < (waiting.equals("two mouse") ? 2 : 1); i++) {
+                    Looper l = new Looper();
+                    loopers.add(l);
+                    s.source.addMultiMouseListener(e -> l.enterOnce());
+                }
+            }
+            s.source.addMultiMouseListener(after);
+            s.source.addMouseDeviceListener(after);
+            s.source.addMultiMouseListener(e -> {
+                if (e.getKind() != MultiMouseEvent.MOUSE_CLICKED) return;
+                for (int i = loopers.size() - 1; i >= 0; i--) loopers.get(i).loop.exit();
+            });
+            if (waiting.equals("device")) {
+                SimulatedMice.plugIn();
+                Scene.rescan();
+            } else {
+                Scene.move(0, 3, 4, 0);
+            }
+            loopers.get(0).awaitInside();
+            Scene.buttons(1, 1);
+            // The second looper hears the motion after the first, inside the first one's loop.
+            if (loopers.size() > 1) loopers.get(1).awaitInside();
+            Scene.buttons(1, 0);
+            for (Looper l : loopers) {
+                assertTrue(l.left.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "a loop was never left: " + after.calls());
+            }
+            Scene.flushEdt();
+            String first = waiting.equals("device") ? "added 3" : event(MultiMouseEvent.MOUSE_MOVED, 0, 3, 4, 0, 0, 0);
+            List<String> heard = new ArrayList<>(after.calls());
+            // The rescan's own motion, after the mouse it announced.
+            if (waiting.equals("device")) heard.remove(event(MultiMouseEvent.MOUSE_MOVED, 0, 1, 0, 0, 0, 0));
+            assertEquals(List.of(first,
+                    event(MultiMouseEvent.MOUSE_PRESSED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_RELEASED, 1, 0, 0, 0, 0, 1),
+                    event(MultiMouseEvent.MOUSE_CLICKED, 1, 0, 0, 0, 1, 1)), heard);
+        });
+    }
+
+    /** A listener that runs an event loop of its own at its first call, as a modal dialog does. */
+    private static final class Looper {
+        volatile java.awt.SecondaryLoop loop;
+        final CountDownLatch inside = new CountDownLatch(1);
+        final CountDownLatch left = new CountDownLatch(1);
+
+        void enterOnce() {
+            if (loop != null) return;
+            loop = java.awt.Toolkit.getDefaultToolkit().getSystemEventQueue().createSecondaryLoop();
+            inside.countDown();
+            loop.enter();
+            left.countDown();
+        }
+
+        void awaitInside() throws InterruptedException {
+            assertTrue(inside.await(Rig.PATIENCE_MS, TimeUnit.MILLISECONDS), "the loop was not entered");
+        }
+    }
+
     // Simulated actions of mouse 0, and the adapter methods they call.
     @ParameterizedTest
     @ValueSource(strings = {
@@ -289,22 +367,24 @@ class ApiListenerTest {
         });
     }
 
-    // A listener that throws a RuntimeException on every call, before one that records, on either
-    // thread: the recorder gets everything, and each failure is reported once.
+    // A listener that throws on every call, before one that records, on either thread: the
+    // recorder gets everything, and each failure is reported once. The row's exception is a
+    // RuntimeException, or a checked one, which a listener in Kotlin or Scala throws as freely.
     @ParameterizedTest
-    @ValueSource(strings = {"PUMP_THREAD", "EVENT_DISPATCH_THREAD"})
-    void aFailingListenerStopsNeitherTheOthersNorTheEvents(String deliveryName) {
-        Child.Result r = Child.run(deliveryName, () -> {
-            Delivery delivery = Delivery.valueOf(deliveryName);
+    @ValueSource(strings = {"PUMP_THREAD IllegalStateException", "EVENT_DISPATCH_THREAD IllegalStateException",
+        "PUMP_THREAD IOException", "EVENT_DISPATCH_THREAD IOException"})
+    void aFailingListenerStopsNeitherTheOthersNorTheEvents(String row) {
+        String[] p = row.split(" ");
+        Child.Result r = Child.run(row, () -> {
+            Delivery delivery = Delivery.valueOf(p[0]);
             Scene s = Scene.open(3);
             Scene.Recorder recorder = new Scene.Recorder();
-            s.source.addMultiMouseListener(e -> {
-                throw new IllegalStateException("mouse listener failure " + e.getX());
-            }, delivery);
+            s.source.addMultiMouseListener(e -> throwUnchecked(failure(p[1], "mouse listener failure " + e.getX())),
+                    delivery);
             s.source.addMouseDeviceListener(new MouseDeviceListener() {
                 @Override
                 public void mouseAdded(int count) {
-                    throw new IllegalStateException("device listener failure " + count);
+                    throwUnchecked(failure(p[1], "device listener failure " + count));
                 }
             }, delivery);
             s.source.addMultiMouseListener(recorder, delivery);
@@ -319,8 +399,22 @@ class ApiListenerTest {
             assertEquals(List.of(event(1, 0, 1, 0, 0, 0, 0), event(1, 0, 5, 0, 0, 0, 1), event(1, 0, 2, 0, 0, 0, 0),
                     "added 3", "added 4", event(1, 0, 3, 0, 0, 0, 0)), recorder.calls());
         });
-        assertEquals(1, occurrences(r.stderr, "IllegalStateException: mouse listener failure"), r.toString());
-        assertEquals(1, occurrences(r.stderr, "IllegalStateException: device listener failure"), r.toString());
+        assertEquals(1, occurrences(r.stderr, p[1] + ": mouse listener failure"), r.toString());
+        assertEquals(1, occurrences(r.stderr, p[1] + ": device listener failure"), r.toString());
+    }
+
+    private static Exception failure(String kind, String message) {
+        switch (kind) {
+            case "IllegalStateException": return new IllegalStateException(message);
+            case "IOException": return new java.io.IOException(message);
+            default: throw new IllegalArgumentException(kind);
+        }
+    }
+
+    // Throws any exception where the compiler sees none, as the bytecode of other languages does.
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> void throwUnchecked(Throwable t) throws T {
+        throw (T) t;
     }
 
     // An Error stops the source, on either thread: the listeners before the failing one get the
