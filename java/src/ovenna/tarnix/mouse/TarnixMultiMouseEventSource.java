@@ -182,7 +182,9 @@ public final class TarnixMultiMouseEventSource implements AutoCloseable {
                 // would never end. The listener finishes its call once dispose has returned.
                 binding.watchDisposal(this::closeWithoutWaiting);
                 synchronized (nativeLock) {
-                    if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed()) setUp(false);
+                    // A native handle's focus watch runs on a thread of its own: it may have seen
+                    // the focus come, and set the mice up, since watchFocus returned.
+                    if ((focused || access == Access.SHARED_IN_BACKGROUND) && !closed() && !initialised) setUp(false);
                 }
             });
         } catch (RuntimeException | Error e) {

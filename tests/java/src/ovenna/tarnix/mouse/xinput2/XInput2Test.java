@@ -49,6 +49,14 @@ class XInput2Test {
         "-Dtarnix.test.xiDevices=" + System.getProperty("tarnix.test.xiDevices", ""),
     };
 
+    // The line said when the library finds a device's grab held by someone else (the test's own
+    // look at a grab holds it for a moment) and tries again: it may come in any story here.
+    private static List<String> withoutRetriedHolds(List<String> lines) {
+        return lines.stream()
+                .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
+                .collect(Collectors.toList());
+    }
+
     // One story, in one process, because the library starts once per process and every rescan
     // needs more than five seconds of real time.
     @Test
@@ -60,9 +68,7 @@ class XInput2Test {
             // it for a moment, which the library can run into; and the pump, woken by the focus
             // loss, may re-acquire a mouse once the focus is back before gainedFocus comes to it,
             // which then refuses the cooperative level of an acquired device, as DirectInput does.
-            List<String> lines = r.diagnostics().stream()
-                    .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
-                    .collect(Collectors.toCollection(ArrayList::new));
+            List<String> lines = new ArrayList<>(withoutRetriedHolds(r.diagnostics()));
             long refused = lines.stream().filter("Error when setting cooperative level"::equals).count();
             assertTrue(refused <= 5, r.toString());
             lines.removeIf("Error when setting cooperative level"::equals);
@@ -78,8 +84,7 @@ class XInput2Test {
     void aMouseStaysItselfWhileOthersComeAndGo() throws Exception {
         try (PrivateXServer x = PrivateXServer.forTest()) {
             Child.Result r = Child.runIn(null, PrivateXServer.environment(x), null, XInput2Test::apiStory, X_INPUT_2);
-            List<String> lines = r.diagnostics().stream()
-                    .filter(l -> !l.matches("Could not hold X input device \\d+ for the window \\(status 1\\); trying again"))
+            List<String> lines = withoutRetriedHolds(r.diagnostics()).stream()
                     .filter(l -> !l.matches("hwnd is \\d+"))
                     .collect(Collectors.toList());
             assertEquals(List.of(), lines, r.toString());
@@ -192,7 +197,8 @@ class XInput2Test {
     void fiveButtonsBothWheelsTheTimeAndTheUsersMap() throws Exception {
         try (PrivateXServer x = PrivateXServer.forTest()) {
             Child.Result r = Child.runIn(null, PrivateXServer.environment(x), null, XInput2Test::detailStory, X_INPUT_2);
-            assertEquals(List.of(), r.diagnostics(), r.toString());
+            // The story's own look at gamma's grab may hold it for a moment, as in the others.
+            assertEquals(List.of(), withoutRetriedHolds(r.diagnostics()), r.toString());
             Child.assertNoJniWarnings(r);
         }
     }
