@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -353,6 +354,23 @@ long wakesOf(const std::set<int>& tids) {
     return wakes;
 }
 
+// Whether one of the threads sleeps in poll on two descriptors with no time-out: the shell's
+// thread reading the server itself, with no watch left to run out, as the kernel tells it.
+bool asleepReadingTheServer(const std::set<int>& tids) {
+    for (int tid : tids) {
+        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+        long number = -1;
+        unsigned long long fds = 0, count = 0, timeout = 1;
+        f >> number >> std::hex >> fds >> count >> timeout;
+        if (!f || count != 2) continue;
+#ifdef SYS_poll
+        if (number == SYS_poll && static_cast<int>(timeout) == -1) return true;
+#endif
+        if (number == SYS_ppoll && timeout == 0) return true;
+    }
+    return false;
+}
+
 // While a pump runs it reads the server in its own wait: the shell's thread is not woken for
 // each report to hand it on, as it is when no pump runs.
 TEST_F(XInput2Shell, WhileAPumpRunsItReadsTheServerItself) {
@@ -653,9 +671,14 @@ TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
         const Window window = x.window();
         x.focus(window);
         InputState state{platform};
+        const std::set<int> others = threadsNow();
         ASSERT_TRUE(loadInput(state, nullptr));
         state.boundWindow = window;
         firstEnumeration(state);
+        std::set<int> shellThreads;
+        for (int tid : threadsNow()) {
+            if (others.count(tid) == 0) shellThreads.insert(tid);
+        }
         int slot = 0;
         for (int s = 1; s < state.model.slotCount.load(); ++s) {
             if (name + " XTEST pointer" == state.identities[s].instanceName) slot = s;
@@ -675,11 +698,15 @@ TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
         awaitGrab(theta, true);
         x.move(theta, 1, 0);
         held.awaitHeld();
-        // The quiet spell: far longer than the shell's thread watches a pump that reads.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The quiet spell: the shell's thread has seen that the pump does not come, taken the
+        // reading over, and sleeps until the server sends more.
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (!asleepReadingTheServer(shellThreads) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(asleepReadingTheServer(shellThreads)) << "the shell's thread does not read while the pump is held";
         int64_t before = 0;
         int64_t after = 0;
-        const auto end = std::chrono::steady_clock::now() + kPatience;
         switch (r.row) {
             case Row::Press: {
                 before = monotonicNs();
