@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "blocked_call.h"
 #include "hub_fixture.h"
 
 namespace tarnix::testing {
@@ -538,7 +539,9 @@ TEST_F(HubTest, AFullQueueHoldsTheReaderBackUntilReadsMakeRoom) {
     const int bound = static_cast<int>(hub::kMaxQueuedSamples);
     const int clicks = bound;  // twice the bound in samples
     std::atomic<int> fed{0};
+    std::atomic<int> readerId{0};
     std::thread reader([&] {
+        readerId = threadId();
         for (int i = 0; i < clicks; ++i) {
             hub::Hub::Batch b(hub());
             b.report(1, press(1));
@@ -546,9 +549,15 @@ TEST_F(HubTest, AFullQueueHoldsTheReaderBackUntilReadsMakeRoom) {
             ++fed;
         }
     });
-    // The reader fills the queue and stops there (a click is two samples).
-    while (fed.load() < bound / 2) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The reader fills the queue and stops there (a click is two samples): it sleeps in the
+    // hub's wait for room, the one wait on its way, or it has gone past and fed every click.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto stopped = [&] {
+        BlockedCall c;
+        return fed.load() == clicks ||
+               (fed.load() >= bound / 2 && blockedCall(readerId.load(), c) && c.number == SYS_futex);
+    };
+    while (!stopped() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     EXPECT_EQ(fed.load(), bound / 2) << "the reader went past the bound";
     const Tally t = drain(di, d);
     reader.join();

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <dirent.h>
-#include <sys/syscall.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_call.h"
 #include "click_counter.h"
 #include "input/device_setup.h"
 #include "input/diagnostics.h"
@@ -358,15 +358,12 @@ long wakesOf(const std::set<int>& tids) {
 // thread reading the server itself, with no watch left to run out, as the kernel tells it.
 bool asleepReadingTheServer(const std::set<int>& tids) {
     for (int tid : tids) {
-        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
-        long number = -1;
-        unsigned long long fds = 0, count = 0, timeout = 1;
-        f >> number >> std::hex >> fds >> count >> timeout;
-        if (!f || count != 2) continue;
+        BlockedCall c;
+        if (!blockedCall(tid, c) || c.args[1] != 2) continue;
 #ifdef SYS_poll
-        if (number == SYS_poll && static_cast<int>(timeout) == -1) return true;
+        if (c.number == SYS_poll && static_cast<int>(c.args[2]) == -1) return true;
 #endif
-        if (number == SYS_ppoll && timeout == 0) return true;
+        if (c.number == SYS_ppoll && c.args[2] == 0) return true;
     }
     return false;
 }
