@@ -37,6 +37,8 @@ constexpr WindowHandle kOtherWindow = 8;
 // Windows 1 to 99 are top-level windows; the focus is where the test puts it.
 struct FocusState {
     std::atomic<WindowHandle> focused{0};
+    // How often the shell was told that its window has not got the focus.
+    std::atomic<int> lossesTold{0};
     int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ~FocusState() { close(fd); }
     void focus(WindowHandle w) {
@@ -63,7 +65,11 @@ public:
         uint64_t n = 0;
         return read(s_.fd, &n, sizeof n) == sizeof n;
     }
-    bool focusHeld() override { return isForeground(watched_); }
+    bool focusHeld() override {
+        const bool held = isForeground(watched_);
+        if (!held) ++s_.lossesTold;
+        return held;
+    }
     bool alive() override { return true; }
     evdev::ScreenSize screen() override { return {1000, 800}; }
 
@@ -339,8 +345,9 @@ TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
     focus.focus(kOtherWindow);
     ASSERT_TRUE(eventually([&] { return !k.held("event1") && !k.held("event2"); }));
     root.send("event1", {ev(EV_REL, REL_X, 9), syn()});
+    // Read by the shell's thread, and given to no one.
+    ASSERT_TRUE(eventually([&] { return root.unread("event1") == 0; }));
     pollAllMice(state, sink);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pollAllMice(state, sink);
     EXPECT_TRUE(sink.events.empty());
 
@@ -371,8 +378,9 @@ TEST_F(EvdevShell, AGrabHeldElsewhereIsSaidOnceAndTakenWhenItIsFree) {
         return k.grabCalls >= 3;
     })) << "tried again";
     // The focus away and back, and a rebuild of the mice: still refused, and not said again.
+    const int told = focus.lossesTold.load();
     focus.focus(kOtherWindow);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(eventually([&] { return focus.lossesTold.load() > told; })) << "the loss is not seen";
     focus.focus(kWindow);
     gainedFocus(state);
     rescanDevices(state, sink);
