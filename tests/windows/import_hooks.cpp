@@ -75,7 +75,8 @@ UINT WINAPI getRawInputBuffer(PRAWINPUT data, PUINT size, UINT headerSize) {
         number = ++readsBegun;
     }
     const UINT count = GetRawInputBuffer(data, size, headerSize);
-    if (count != 0) return count;
+    // Without a buffer it only tells the size: no read.
+    if (count != 0 || data == nullptr) return count;
     bool hold;
     {
         std::lock_guard<std::mutex> lock(m);
