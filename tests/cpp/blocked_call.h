@@ -2,10 +2,13 @@
 // in, for the tests that wait until a thread of the library's has come to rest where it should.
 #pragma once
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace tarnix::testing {
@@ -25,6 +28,16 @@ inline bool blockedCall(int tid, BlockedCall& out) {
     return true;
 }
 
-inline int threadId() { return static_cast<int>(syscall(SYS_gettid)); }
+// The threads of this process now: those a load adds are the library's.
+inline std::set<int> threadsNow() {
+    std::set<int> tids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
+        }
+        closedir(d);
+    }
+    return tids;
+}
 
 }  // namespace tarnix::testing

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "blocked_call.h"
 #include "evdev_fixture.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
@@ -337,7 +338,12 @@ TEST_F(EvdevShell, MiceThatMayNotBeReadAreSaidOnceAndSkipped) {
 TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
     root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
     root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
+    const std::set<int> others = threadsNow();
     load();
+    std::set<int> shell;
+    for (int tid : threadsNow()) {
+        if (others.count(tid) == 0) shell.insert(tid);
+    }
     FakeKernel& k = FakeKernel::get();
     ASSERT_TRUE(eventually([&] { return k.held("event1") && k.held("event2"); }));
 
@@ -345,8 +351,18 @@ TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
     focus.focus(kOtherWindow);
     ASSERT_TRUE(eventually([&] { return !k.held("event1") && !k.held("event2"); }));
     root.send("event1", {ev(EV_REL, REL_X, 9), syn()});
+    // Taken by the shell's thread and handed on, to no one: the node is empty, and the thread is
+    // back in its wait, which it enters only once it has handed on what it read.
+    const auto handedOn = [&] {
+        if (root.unread("event1") != 0) return false;
+        for (int tid : shell) {
+            BlockedCall c;
+            if (blockedCall(tid, c) && (c.number == SYS_epoll_wait || c.number == SYS_epoll_pwait)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(eventually(handedOn)) << "the shell's thread does not read the motion";
     pollAllMice(state, sink);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pollAllMice(state, sink);
     EXPECT_TRUE(sink.events.empty());
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -328,17 +326,6 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
         << said[false];
     EXPECT_NE(said[false].find("-Dovenna.tarnix.mouse.xtest=true takes them\n"), std::string::npos) << said[false];
     EXPECT_EQ(said[true].find("XTEST pointers left out"), std::string::npos) << said[true];
-}
-
-std::set<int> threadsNow() {
-    std::set<int> tids;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
-        }
-        closedir(d);
-    }
-    return tids;
 }
 
 // How often the threads went to sleep of their own accord.
