@@ -538,17 +538,29 @@ TEST_F(HubTest, AFullQueueHoldsTheReaderBackUntilReadsMakeRoom) {
     const int bound = static_cast<int>(hub::kMaxQueuedSamples);
     const int clicks = bound;  // twice the bound in samples
     std::atomic<int> fed{0};
+    // Written by the reader under the hub's lock: the click whose batch it is in, and the last
+    // click it reported.
+    std::atomic<int> inBatch{-1};
+    std::atomic<int> reported{-1};
     std::thread reader([&] {
         for (int i = 0; i < clicks; ++i) {
             hub::Hub::Batch b(hub());
+            inBatch = i;
             b.report(1, press(1));
             b.report(1, release(1));
+            reported = i;
             ++fed;
         }
     });
-    // The reader fills the queue and stops there (a click is two samples).
-    while (fed.load() < bound / 2) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The reader fills the queue and stops there (a click is two samples): at its next batch's
+    // first report it waits for room, the hub's lock let go. A batch of the test's own, which
+    // reports nothing and waits for nothing, holds the lock while it looks.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto stopped = [&] {
+        hub::Hub::Batch look(hub(), false);
+        return fed.load() == clicks || inBatch.load() == reported.load() + 1;
+    };
+    while (!stopped() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     EXPECT_EQ(fed.load(), bound / 2) << "the reader went past the bound";
     const Tally t = drain(di, d);
     reader.join();

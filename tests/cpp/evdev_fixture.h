@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -206,6 +207,12 @@ public:
         }
         const size_t size = events.size() * sizeof(input_event);
         [[maybe_unused]] ssize_t n = write(writers_.at(node), events.data(), size);
+    }
+
+    // The bytes sent to the node that no reader has taken yet.
+    int unread(const std::string& node) {
+        int n = 0;
+        return ioctl(writers_.at(node), FIONREAD, &n) == 0 ? n : -1;
     }
 
 private:

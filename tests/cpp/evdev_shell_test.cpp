@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "blocked_call.h"
 #include "evdev_fixture.h"
 #include "input/device_setup.h"
 #include "input/event_pump.h"
@@ -37,6 +38,8 @@ constexpr WindowHandle kOtherWindow = 8;
 // Windows 1 to 99 are top-level windows; the focus is where the test puts it.
 struct FocusState {
     std::atomic<WindowHandle> focused{0};
+    // How often the shell was told that its window has not got the focus.
+    std::atomic<int> lossesTold{0};
     int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ~FocusState() { close(fd); }
     void focus(WindowHandle w) {
@@ -63,7 +66,11 @@ public:
         uint64_t n = 0;
         return read(s_.fd, &n, sizeof n) == sizeof n;
     }
-    bool focusHeld() override { return isForeground(watched_); }
+    bool focusHeld() override {
+        const bool held = isForeground(watched_);
+        if (!held) ++s_.lossesTold;
+        return held;
+    }
     bool alive() override { return true; }
     evdev::ScreenSize screen() override { return {1000, 800}; }
 
@@ -331,7 +338,12 @@ TEST_F(EvdevShell, MiceThatMayNotBeReadAreSaidOnceAndSkipped) {
 TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
     root.plug("event1", usbMouse("Mouse A", "usb-0000:00:14.0-1/input0"));
     root.plug("event2", usbMouse("Mouse B", "usb-0000:00:14.0-2/input0"));
+    const std::set<int> others = threadsNow();
     load();
+    std::set<int> shell;
+    for (int tid : threadsNow()) {
+        if (others.count(tid) == 0) shell.insert(tid);
+    }
     FakeKernel& k = FakeKernel::get();
     ASSERT_TRUE(eventually([&] { return k.held("event1") && k.held("event2"); }));
 
@@ -339,8 +351,18 @@ TEST_F(EvdevShell, TheGrabFollowsTheFocus) {
     focus.focus(kOtherWindow);
     ASSERT_TRUE(eventually([&] { return !k.held("event1") && !k.held("event2"); }));
     root.send("event1", {ev(EV_REL, REL_X, 9), syn()});
+    // Taken by the shell's thread and handed on, to no one: the node is empty, and the thread is
+    // back in its wait, which it enters only once it has handed on what it read.
+    const auto handedOn = [&] {
+        if (root.unread("event1") != 0) return false;
+        for (int tid : shell) {
+            BlockedCall c;
+            if (blockedCall(tid, c) && (c.number == SYS_epoll_wait || c.number == SYS_epoll_pwait)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(eventually(handedOn)) << "the shell's thread does not read the motion";
     pollAllMice(state, sink);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pollAllMice(state, sink);
     EXPECT_TRUE(sink.events.empty());
 
@@ -371,8 +393,9 @@ TEST_F(EvdevShell, AGrabHeldElsewhereIsSaidOnceAndTakenWhenItIsFree) {
         return k.grabCalls >= 3;
     })) << "tried again";
     // The focus away and back, and a rebuild of the mice: still refused, and not said again.
+    const int told = focus.lossesTold.load();
     focus.focus(kOtherWindow);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(eventually([&] { return focus.lossesTold.load() > told; })) << "the loss is not seen";
     focus.focus(kWindow);
     gainedFocus(state);
     rescanDevices(state, sink);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -177,6 +178,7 @@ public:
         if (sets != nullptr) os.setEvent(sets);
     }
     void covered(bool byPump) override { coveredNow = byPump; }
+    void waiting(bool inWait) override { waitingNow = inWait; }
     void input() {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t r = write(fd, &one, sizeof one);
@@ -186,9 +188,22 @@ public:
     EventHandle sets = nullptr;
     std::atomic<int> drains{0};
     std::atomic<bool> coveredNow{false};
+    std::atomic<bool> waitingNow{false};
     std::atomic<unsigned> readyFiles{0};
     std::thread::id drainedOn;
 };
+
+// Sets the event once a pump's wait has begun, as it tells its sources: the set wakes a wait
+// that sleeps, not one that is still to come.
+std::thread setOnceWaiting(const TestSource& source, EventHandle event) {
+    return std::thread([&source, event] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!source.waitingNow.load() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        os.setEvent(event);
+    });
+}
 
 TEST_F(PosixEvents, APumpDrainsItsSourcesInItsOwnWait) {
     TestSource source;
@@ -216,10 +231,7 @@ TEST_F(PosixEvents, APumpDrainsItsSourcesInItsOwnWait) {
     EXPECT_EQ(source.drainedOn, waiterId);
 
     // A set from another thread still wakes a wait that sleeps in poll.
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        os.setEvent(events[2]);
-    });
+    std::thread setter = setOnceWaiting(source, events[2]);
     uint64_t t = 0;
     EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
     setter.join();
@@ -289,18 +301,19 @@ TEST_F(PosixEvents, ARemovedSourceIsDrainedNoMore) {
     TestSource source;
     source.sets = events[1];
     addPumpSource(source);
+    // Another source, still there, tells when the wait has begun.
+    TestSource staying;
+    addPumpSource(staying);
     os.pumpRunning(true);
     removePumpSource(source);
     source.input();
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        os.setEvent(events[2]);
-    });
+    std::thread setter = setOnceWaiting(staying, events[2]);
     uint64_t t = 0;
     EXPECT_EQ(os.waitForSet(3, events, &t), 2u);
     setter.join();
     EXPECT_EQ(source.drains.load(), 0);
     os.pumpRunning(false);
+    removePumpSource(staying);
 }
 
 // The pump is a daemon thread: the JVM exits while it waits, and the exit must not wait for it.

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_call.h"
 #include "click_counter.h"
 #include "input/device_setup.h"
 #include "input/diagnostics.h"
@@ -329,17 +328,6 @@ TEST_F(XInput2Shell, XtestSlavesAreMiceOnlyWhenAskedFor) {
     EXPECT_EQ(said[true].find("XTEST pointers left out"), std::string::npos) << said[true];
 }
 
-std::set<int> threadsNow() {
-    std::set<int> tids;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
-        }
-        closedir(d);
-    }
-    return tids;
-}
-
 // How often the threads went to sleep of their own accord.
 long wakesOf(const std::set<int>& tids) {
     long wakes = 0;
@@ -351,6 +339,20 @@ long wakesOf(const std::set<int>& tids) {
         }
     }
     return wakes;
+}
+
+// Whether one of the threads sleeps in poll on two descriptors with no time-out: the shell's
+// thread reading the server itself, with no watch left to run out, as the kernel tells it.
+bool asleepReadingTheServer(const std::set<int>& tids) {
+    for (int tid : tids) {
+        BlockedCall c;
+        if (!blockedCall(tid, c) || c.args[1] != 2) continue;
+#ifdef SYS_poll
+        if (c.number == SYS_poll && static_cast<int>(c.args[2]) == -1) return true;
+#endif
+        if (c.number == SYS_ppoll && c.args[2] == 0) return true;
+    }
+    return false;
 }
 
 // While a pump runs it reads the server in its own wait: the shell's thread is not woken for
@@ -653,9 +655,14 @@ TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
         const Window window = x.window();
         x.focus(window);
         InputState state{platform};
+        const std::set<int> others = threadsNow();
         ASSERT_TRUE(loadInput(state, nullptr));
         state.boundWindow = window;
         firstEnumeration(state);
+        std::set<int> shellThreads;
+        for (int tid : threadsNow()) {
+            if (others.count(tid) == 0) shellThreads.insert(tid);
+        }
         int slot = 0;
         for (int s = 1; s < state.model.slotCount.load(); ++s) {
             if (name + " XTEST pointer" == state.identities[s].instanceName) slot = s;
@@ -675,11 +682,15 @@ TEST_F(XInput2Shell, WhileAListenerHoldsThePumpTheServerIsStillRead) {
         awaitGrab(theta, true);
         x.move(theta, 1, 0);
         held.awaitHeld();
-        // The quiet spell: far longer than the shell's thread watches a pump that reads.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The quiet spell: the shell's thread has seen that the pump does not come, taken the
+        // reading over, and sleeps until the server sends more.
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (!asleepReadingTheServer(shellThreads) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(asleepReadingTheServer(shellThreads)) << "the shell's thread does not read while the pump is held";
         int64_t before = 0;
         int64_t after = 0;
-        const auto end = std::chrono::steady_clock::now() + kPatience;
         switch (r.row) {
             case Row::Press: {
                 before = monotonicNs();

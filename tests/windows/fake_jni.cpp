@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +129,8 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         detailDeclared_ = true;
     }
-    void slowCallbacks(unsigned long ms) override { callbackDelayMs_.store(ms); }
+    void holdCallbacks() override { ResetEvent(callbacksGo_); }
+    void letCallbacksGo() override { SetEvent(callbacksGo_); }
     jintArray intArray(int length) override {
         std::lock_guard<std::mutex> lock(m_);
         arrays_.push_back(std::make_unique<std::vector<jint>>(static_cast<size_t>(length)));
@@ -191,7 +191,8 @@ private:
 
     mutable std::mutex m_;
     std::vector<JavaCall> calls_;
-    std::atomic<unsigned long> callbackDelayMs_{0};
+    // Manual reset, set while callbacks return at once.
+    HANDLE callbacksGo_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     std::vector<MethodLookup> lookups_;
     std::map<std::string, std::string> properties_;
     std::vector<std::string> propertiesRead_;
@@ -370,7 +371,11 @@ void Jvm::call(jobject object, jmethodID method, const jvalue* args) {
         std::lock_guard<std::mutex> lock(m_);
         calls_.push_back(std::move(call));
     }
-    if (const unsigned long ms = callbackDelayMs_.load()) Sleep(ms);
+    // A scenario that holds the pump lets it go long before this; past it the scenario is stuck.
+    constexpr DWORD kHeldAtMostMs = 60000;
+    if (WaitForSingleObject(callbacksGo_, kHeldAtMostMs) != WAIT_OBJECT_0) {
+        fail("a callback was held for a minute and never let go");
+    }
 }
 
 jboolean Jvm::callBoolean(jobject object, jmethodID method) {

@@ -57,8 +57,11 @@ public:
     // From now on the source's class also declares generateMouseEventDetail, as the library's own
     // Java API does; at first it declares the contract's callbacks only.
     virtual void declareDetailCallback() = 0;
-    // From now on every callback takes this long before it returns, as a slow listener does.
-    virtual void slowCallbacks(unsigned long ms) = 0;
+    // From now on every callback waits, as a listener that takes its time does, until
+    // letCallbacksGo: what the pump is to do meanwhile waits for the test, whatever the machine's
+    // speed.
+    virtual void holdCallbacks() = 0;
+    virtual void letCallbacksGo() = 0;
     // An int[] of the harness's, as a Java caller passes one to a native: its length and what
     // the library stored in it.
     virtual jintArray intArray(int length) = 0;

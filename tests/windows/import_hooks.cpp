@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace harness {
 
@@ -60,6 +61,38 @@ DWORD WINAPI msgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
     return r;
 }
 
+unsigned long readsBegun = 0;
+unsigned long lastEmptyRead = 0;
+bool holdEmptyRead = false;
+bool emptyReadHeld = false;
+// Manual reset, set while reads return at once.
+const HANDLE readsGo = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+
+UINT WINAPI getRawInputBuffer(PRAWINPUT data, PUINT size, UINT headerSize) {
+    unsigned long number;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        number = ++readsBegun;
+    }
+    const UINT count = GetRawInputBuffer(data, size, headerSize);
+    // Without a buffer it only tells the size: no read.
+    if (count != 0 || data == nullptr) return count;
+    bool hold;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        lastEmptyRead = number;
+        hold = std::exchange(holdEmptyRead, false);
+        emptyReadHeld = hold;
+    }
+    if (hold) {
+        // A scenario lets it go long before this; past it the reading thread goes on.
+        WaitForSingleObject(readsGo, 60000);
+        std::lock_guard<std::mutex> lock(m);
+        emptyReadHeld = false;
+    }
+    return count;
+}
+
 HWND WINAPI getParent(HWND window) {
     const HWND parent = GetParent(window);
     std::lock_guard<std::mutex> lock(m);
@@ -110,6 +143,33 @@ void forgetObserved() {
     record = Observed{};
 }
 
+unsigned long rawInputReadsBegun() {
+    std::lock_guard<std::mutex> lock(m);
+    return readsBegun;
+}
+
+unsigned long lastEmptyRawInputRead() {
+    std::lock_guard<std::mutex> lock(m);
+    return lastEmptyRead;
+}
+
+void holdNextEmptyRawInputRead() {
+    std::lock_guard<std::mutex> lock(m);
+    ResetEvent(readsGo);
+    holdEmptyRead = true;
+}
+
+bool rawInputReadHeld() {
+    std::lock_guard<std::mutex> lock(m);
+    return emptyReadHeld;
+}
+
+void letRawInputReadsGo() {
+    std::lock_guard<std::mutex> lock(m);
+    holdEmptyRead = false;
+    SetEvent(readsGo);
+}
+
 int Observed::timesSet(HANDLE h) const {
     return static_cast<int>(std::count(eventsSet.begin(), eventsSet.end(), h));
 }
@@ -125,6 +185,7 @@ bool installImportHooks(HMODULE library) {
     ok = redirect(library, "USER32.dll", "MsgWaitForMultipleObjects",
                   address(msgWaitForMultipleObjects)) && ok;
     ok = redirect(library, "USER32.dll", "GetParent", address(getParent)) && ok;
+    ok = redirect(library, "USER32.dll", "GetRawInputBuffer", address(getRawInputBuffer)) && ok;
     return ok;
 }
 

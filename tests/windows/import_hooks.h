@@ -44,4 +44,16 @@ Observed observed();
 // Forgets everything recorded so far: a new lifetime of the library is watched from its start.
 void forgetObserved();
 
+// The library's reads of the raw input buffer (GetRawInputBuffer), by the order they began in:
+// how many have begun, and the number of the last one that found nothing. A read that began
+// after the input was queued and found nothing has taken it all.
+unsigned long rawInputReadsBegun();
+unsigned long lastEmptyRawInputRead();
+
+// The next read that finds nothing waits before it returns, until letRawInputReadsGo: input
+// sent meanwhile stays in the reading thread's queue behind what is posted to it.
+void holdNextEmptyRawInputRead();
+bool rawInputReadHeld();
+void letRawInputReadsGo();
+
 }  // namespace harness

@@ -117,12 +117,28 @@ void expectEvents(Scenario& s, const char* what, std::vector<INPUT> inputs,
     }
 }
 
+// The window class of the library's reading thread's window, the one the process's raw input of
+// the mice names while the library runs.
+const wchar_t kShellReads[] = L"TarnixRawInput";
+
+// Once the reading thread has read every input sent before: under Wine, SendInput has queued its
+// raw input for the thread when it returns, and a read that began after that and found nothing
+// has taken it all. The thread is woken for that read.
+bool readerHasReadAllSent(Scenario& s) {
+    const unsigned long sent = rawInputReadsBegun();
+    const HWND reader = FindWindowExW(HWND_MESSAGE, nullptr, kShellReads, nullptr);
+    const bool read = reader != nullptr && PostMessageW(reader, WM_NULL, 0, 0) &&
+                      pumpUntil([sent] { return lastEmptyRawInputRead() > sent; });
+    s.check(read, "the reading thread does not read what was sent");
+    return read;
+}
+
 // Motion and the wheel reach no one. No click: the cursor rests outside every window, and a
 // click there would take the foreground from the frame.
 void expectNoEvents(Scenario& s, const char* what) {
     const size_t mark = s.jni.calls().size();
     send({motion(3, 2), wheel(120)});
-    pumpFor(300);
+    readerHasReadAllSent(s);
     s.pumpQuiet();
     s.check(s.jni.calls().size() == mark, "%s: %u callbacks", what,
             static_cast<unsigned>(s.jni.calls().size() - mark));
@@ -295,10 +311,6 @@ int rawInputNoLegacyMessages(const Context& context) {
     return s.exitCode();
 }
 
-// The window class of the library's reading thread's window, the one the process's raw input of
-// the mice names while the library runs.
-const wchar_t kShellReads[] = L"TarnixRawInput";
-
 std::wstring rawInputTarget() {
     RAWINPUTDEVICE list[8];
     UINT count = 8;
@@ -323,39 +335,38 @@ std::vector<jint> buttonCalls(Scenario& s, size_t mark) {
     return kinds;
 }
 
-// Motion that keeps the pump in a slow callback: once this returns, the pump is in it.
-bool keepPumpInACallback(Scenario& s, unsigned long ms) {
+// Motion whose callback holds the pump, as a listener that takes its time does, until the
+// scenario lets it go: once this returns, the pump is in it.
+bool holdPumpInACallback(Scenario& s) {
     const size_t mark = s.jni.calls().size();
-    s.jni.slowCallbacks(ms);
+    s.jni.holdCallbacks();
     send({motion(1, 0)});
     const bool in = pumpUntil([&] { return s.jni.calls().size() > mark; });
-    s.check(in, "the motion that keeps the pump busy is not called back");
+    s.check(in, "the motion that holds the pump is not called back");
+    if (!in) s.jni.letCallbacksGo();
     return in;
 }
 
-// A listener slower than the stream: while the pump is kept in a callback, the reading thread
+// A listener slower than the stream: while the pump is held in a callback, the reading thread
 // goes on reading, and every press and release still comes, in order; the registration names
 // the reading thread's window throughout.
 int rawInputSlowListener(const Context& context) {
     Scenario s(context);
-    if (startRawInput(s) && settle(s, 0, 0)) {
+    if (startRawInput(s) && settle(s, 0, 0) && holdPumpInACallback(s)) {
         s.check(rawInputTarget() == kShellReads, "the mice's raw input does not go to the reading thread");
         const size_t mark = s.jni.calls().size();
-        s.jni.slowCallbacks(80);
-        // The motion keeps the pump in its callback; the press and all that follows come while
-        // it is there.
-        send({motion(1, 0)});
-        Sleep(5);
-        send({leftDown});
         constexpr int kClicks = 4;
+        send({leftDown});
         send({leftUp});
         for (int i = 1; i < kClicks; ++i) {
             send({motion(1, 0), leftDown});
-            Sleep(3);
             send({leftUp});
         }
-        const bool all = pumpUntil([&] { return buttonCalls(s, mark).size() >= 2 * kClicks; }, 15000);
-        s.jni.slowCallbacks(0);
+        readerHasReadAllSent(s);
+        s.check(rawInputTarget() == kShellReads,
+                "the mice's raw input went elsewhere while the pump was held");
+        s.jni.letCallbacksGo();
+        const bool all = pumpUntil([&] { return buttonCalls(s, mark).size() >= 2 * kClicks; });
         const std::vector<jint> kinds = buttonCalls(s, mark);
         s.check(all && kinds.size() == 2 * kClicks, "%u presses and releases, not %d",
                 static_cast<unsigned>(kinds.size()), 2 * kClicks);
@@ -375,16 +386,15 @@ int rawInputSlowListener(const Context& context) {
     return s.exitCode();
 }
 
-// terminate while the pump is kept in a callback and the reading thread has read more since:
+// terminate while the pump is held in a callback and the reading thread has read more since:
 // getEvents returns once the callback does, nothing more is called back, everything is released
 // once and the registration given back.
 int rawInputTerminateInASlowCallback(const Context& context) {
     Scenario s(context);
-    if (startRawInput(s) && settle(s, 0, 0) && keepPumpInACallback(s, 400)) {
+    if (startRawInput(s) && settle(s, 0, 0) && holdPumpInACallback(s)) {
         send({leftDown, leftUp, motion(1, 1)});
-        Sleep(20);
-        s.terminateFromAnotherThread();
-        s.jni.slowCallbacks(0);
+        readerHasReadAllSent(s);
+        s.terminateFromAnotherThread([&s] { s.jni.letCallbacksGo(); });
         s.check(rawInputTarget() != kShellReads,
                 "the raw input of the mice still goes to the library after terminate");
     }
@@ -393,22 +403,23 @@ int rawInputTerminateInASlowCallback(const Context& context) {
 }
 
 // Windows posts WM_INPUT_DEVICE_CHANGE when a mouse goes, and posted messages leave a queue
-// before the raw input that came first: a click made before the unplug, read while the pump is
-// kept in a slow callback, still arrives whole before the mouse is gone. Wine unplugs nothing,
-// so the notice is posted here as Windows would post it.
+// before the raw input that came first: a click made before the unplug, still in the reading
+// thread's queue when the notice is, and read while the pump is held in a callback, arrives
+// whole before the mouse is gone. Wine unplugs nothing, so the notice is posted here as Windows
+// would post it.
 int rawInputRemovalAfterAClick(const Context& context) {
     Scenario s(context);
-    if (startRawInput(s) && settle(s, 0, 0)) {
+    if (startRawInput(s) && settle(s, 0, 0) && holdPumpInACallback(s)) {
         const size_t mark = s.jni.calls().size();
-        s.jni.slowCallbacks(300);
-        send({motion(1, 0)});
-        Sleep(5);
-        send({leftDown, leftUp});
-        // Once the reading thread has the raw input again (at once: it never lets go of it).
-        s.check(pumpUntil([] { return rawInputTarget() == kShellReads; }, 2000),
-                "the mice's raw input does not go to the reading thread");
         const HWND reader = FindWindowExW(HWND_MESSAGE, nullptr, kShellReads, nullptr);
         s.check(reader != nullptr, "the reading thread's window is not there");
+        // The reading thread is held in a read that found nothing while the click and the
+        // notice come: both wait in its queue.
+        holdNextEmptyRawInputRead();
+        const bool held = reader != nullptr && PostMessageW(reader, WM_NULL, 0, 0) &&
+                          pumpUntil([] { return rawInputReadHeld(); });
+        s.check(held, "the reading thread does not read");
+        send({leftDown, leftUp});
         RAWINPUTDEVICELIST list[16];
         UINT count = 16;
         const UINT got = GetRawInputDeviceList(list, &count, sizeof list[0]);
@@ -418,8 +429,14 @@ int rawInputRemovalAfterAClick(const Context& context) {
                              reinterpret_cast<LPARAM>(list[i].hDevice));
             }
         }
+        // The removal has reached the library once it wakes the pump to count the mice again;
+        // only then does the pump read what the reading thread has given the mouse.
+        const int wakes = observed().timesSet(s.wakeEvent);
+        letRawInputReadsGo();
+        s.check(pumpUntil([&] { return observed().timesSet(s.wakeEvent) > wakes; }),
+                "the removal does not wake the pump");
+        s.jni.letCallbacksGo();
         const bool both = pumpUntil([&] { return buttonCalls(s, mark).size() >= 2; });
-        s.jni.slowCallbacks(0);
         s.pumpQuiet();
         const std::vector<jint> kinds = buttonCalls(s, mark);
         s.check(both && kinds.size() == 2 && kinds[0] == kMousePressed && kinds[1] == kMouseReleased,
@@ -454,24 +471,28 @@ int rawInputButtonHeldAcrossASwap(const Context& context) {
     return s.exitCode();
 }
 
-// Each report carries the time it was read, also while the pump is kept in a slow callback: a
-// press and a release made 150 ms apart are 150 ms apart for Java too.
+// Each report carries the time it was read, also while the pump is held in a callback: a press
+// read before the release was made, and the release read before the pump was let go, are
+// stamped so for Java too, not with the time the pump got to them.
 int rawInputTimesOfTheRead(const Context& context) {
     Scenario s(context);
     s.jni.declareDetailCallback();
     s.detailHost = true;
-    if (startRawInput(s) && settle(s, 0, 0) && keepPumpInACallback(s, 600)) {
+    if (startRawInput(s) && settle(s, 0, 0) && holdPumpInACallback(s)) {
         const size_t mark = s.jni.calls().size();
-        LARGE_INTEGER f, pressSent, releaseSent;
+        LARGE_INTEGER f, pressSent, releaseSent, letGo;
         QueryPerformanceFrequency(&f);
         const auto ns = [&](LONGLONG t) {
             return t / f.QuadPart * 1000000000 + t % f.QuadPart * 1000000000 / f.QuadPart;
         };
         QueryPerformanceCounter(&pressSent);
         send({leftDown});
-        Sleep(150);
+        readerHasReadAllSent(s);
         QueryPerformanceCounter(&releaseSent);
         send({leftUp});
+        readerHasReadAllSent(s);
+        QueryPerformanceCounter(&letGo);
+        s.jni.letCallbacksGo();
         const auto timeOf = [&](jint kind) -> int64_t {
             const std::vector<JavaCall> calls = s.jni.calls();
             for (size_t i = mark; i < calls.size(); ++i) {
@@ -480,17 +501,17 @@ int rawInputTimesOfTheRead(const Context& context) {
             return 0;
         };
         const bool both = pumpUntil([&] { return timeOf(kMouseReleased) != 0; });
-        s.jni.slowCallbacks(0);
         const int64_t pressed = timeOf(kMousePressed);
         const int64_t released = timeOf(kMouseReleased);
         s.check(both && pressed != 0, "the press and the release are not both called back");
         s.check(pressed >= ns(pressSent.QuadPart) && pressed < ns(releaseSent.QuadPart),
-                "the press is stamped %lld ns after it was made, at or after the release was",
-                static_cast<long long>(pressed - ns(pressSent.QuadPart)));
-        s.check(released >= ns(releaseSent.QuadPart),
-                "the release is stamped before it was made");
-        s.check(released - pressed >= 140000000, "a press and a release made 150 ms apart are %lld us apart",
-                static_cast<long long>((released - pressed) / 1000));
+                "the press is stamped %lld ns after it was made, not before the release was made "
+                "(%lld ns after the press)", static_cast<long long>(pressed - ns(pressSent.QuadPart)),
+                static_cast<long long>(ns(releaseSent.QuadPart) - ns(pressSent.QuadPart)));
+        s.check(released >= ns(releaseSent.QuadPart) && released < ns(letGo.QuadPart),
+                "the release is stamped %lld ns after it was made, not before the pump was let go "
+                "(%lld ns after the release)", static_cast<long long>(released - ns(releaseSent.QuadPart)),
+                static_cast<long long>(ns(letGo.QuadPart) - ns(releaseSent.QuadPart)));
         s.pumpQuiet();
         s.terminateFromAnotherThread();
     }

@@ -343,6 +343,13 @@ TEST_F(RawInputHub, GivesTheProcessItsRegistrationBack) {
     DestroyWindow(app);
 }
 
+// The library's lines, held for the test as the Java API's hook holds them.
+class HeldLines : public DiagnosticHook {
+public:
+    void deliver(DiagnosticKind, const char* line) override { lines += line; }
+    std::string lines;
+};
+
 // Another window of the process that registers the mice while they are held keeps them: the
 // shell says so once and takes them back neither at its timer nor at a change of the hold, nor
 // removes that window's registration at its end.
@@ -354,10 +361,18 @@ TEST_F(RawInputHub, ATakeOverIsSaidOnceAndLeftAlone) {
     ASSERT_NE(mouse, nullptr);
     const HWND app = makeWindow(WS_OVERLAPPEDWINDOW, nullptr);
     ASSERT_NE(app, nullptr);
-    ::testing::internal::CaptureStdout();
+    HeldLines lines;
+    setDiagnosticHook(&lines);
     RAWINPUTDEVICE theirs = {1, 2, 0, app};
     ASSERT_TRUE(RegisterRawInputDevices(&theirs, 1, sizeof theirs));
-    pumpFor(1300);  // the shell's timer looks at the registration once a second
+    // The shell's timer looks at the registration once a second, and says what it found.
+    const std::string takenOver =
+        "Another window of the process took the raw input of the mice: they report nothing "
+        "until it lets go\n";
+    EXPECT_TRUE(pumpUntil([&] {
+        drainDiagnostics();
+        return lines.lines == takenOver;
+    })) << "the take-over is not said: " << lines.lines;
     ASSERT_EQ(win32RawInput8.unacquire(mouse), di::kOk);
     ASSERT_EQ(win32RawInput8.acquire(mouse), di::kOk);
     pumpFor(300);
@@ -365,9 +380,9 @@ TEST_F(RawInputHub, ATakeOverIsSaidOnceAndLeftAlone) {
     ASSERT_TRUE(registered(now));
     EXPECT_EQ(now.hwndTarget, app);
     release();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Another window of the process took the raw input of the mice: they report nothing "
-              "until it lets go\n");
+    drainDiagnostics();
+    setDiagnosticHook(nullptr);
+    EXPECT_EQ(lines.lines, takenOver);
     ASSERT_TRUE(registered(now));
     EXPECT_EQ(now.hwndTarget, app);
     DestroyWindow(app);
@@ -458,13 +473,6 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<long> motion_{0};
     std::thread thread_;
-};
-
-// The library's lines, held for the test as the Java API's hook holds them.
-class HeldLines : public DiagnosticHook {
-public:
-    void deliver(DiagnosticKind, const char* line) override { lines += line; }
-    std::string lines;
 };
 
 // Who the process's registration for the mice names.

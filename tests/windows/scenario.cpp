@@ -386,14 +386,18 @@ void Scenario::checkReleasedOnce(const Observed& before, const char* by) {
           c.bottom);
 }
 
-bool Scenario::terminateFromAnotherThread() {
+bool Scenario::terminateFromAnotherThread(const std::function<void()>& whileReturning) {
     const Observed before = observed();
     const size_t callsBefore = jni.calls().size();
     HANDLE t = CreateThread(nullptr, 0, runTerminate, this, 0, nullptr);
     check(t != nullptr, "the terminating thread cannot be made");
-    if (t == nullptr) return false;
+    if (t == nullptr) {
+        if (whileReturning) whileReturning();
+        return false;
+    }
     check(pumpUntil([t] { return threadEnded(t); }), "terminate does not return");
     CloseHandle(t);
+    if (whileReturning) whileReturning();
     if (pump_ != nullptr) {
         check(pumpUntil([this] { return threadEnded(pump_); }), "getEvents does not return");
     }

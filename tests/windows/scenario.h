@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -64,7 +65,9 @@ public:
     bool pumpQuiet();
     bool wakePumpWithPointerMotion();
     // terminate on a thread of its own; the pump must return and everything be released once.
-    bool terminateFromAnotherThread();
+    // Once terminate has returned, whileReturning runs before the pump is waited for: a pump
+    // held in a callback is let go there.
+    bool terminateFromAnotherThread(const std::function<void()>& whileReturning = nullptr);
     // FreeLibrary: releases what terminate has not, and nothing twice.
     bool unload();
     // After terminate: a new lifetime through the Java API's own native, watched afresh from
