@@ -168,10 +168,15 @@ INSTANTIATE_TEST_SUITE_P(RawInput, HostScenario,
                          ::testing::ValuesIn(kRawInputScenarios,
                                              kRawInputScenarios + kRawInputScenarioCount),
                          nameOf);
+INSTANTIATE_TEST_SUITE_P(Background, HostScenario,
+                         ::testing::ValuesIn(kBackgroundScenarios,
+                                             kBackgroundScenarios + kBackgroundScenarioCount),
+                         nameOf);
 
 int runScenario(const std::string& name) {
     for (const auto& [table, count] : {std::make_pair(kScenarios, kScenarioCount),
-                                       std::make_pair(kRawInputScenarios, kRawInputScenarioCount)}) {
+                                       std::make_pair(kRawInputScenarios, kRawInputScenarioCount),
+                                       std::make_pair(kBackgroundScenarios, kBackgroundScenarioCount)}) {
         for (size_t i = 0; i < count; ++i) {
             if (name == table[i].name) return table[i].run(Context{tarnixmouse, stage, table[i].host});
         }
