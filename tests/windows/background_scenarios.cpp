@@ -110,7 +110,8 @@ int rawInputSharedInBackground(const Context& context, const BackgroundCase& c) 
 
         putCursorOn(unfocused);
         const int legacyClicks = legacyMouseMessages();
-        const size_t registrations = observed().registrations.size();
+        const Observed mark = observed();
+        const size_t registrations = mark.registrations.size();
         expectEvents(s, "behind: motion and a click", {motion(2, 2), leftDown, leftUp},
                      {{kMouseMoved, 0, 2, 2, 0, 0},
                       {kMousePressed, 1, 2, 2, 0, 0},
@@ -136,12 +137,16 @@ int rawInputSharedInBackground(const Context& context, const BackgroundCase& c) 
                      {{kMouseDragged, 1, 5, 5, 120, 0}});
         s.check(foreign.takeForeground(), "the foreign window does not take the foreground back");
         expectEvents(s, "the release behind again", {leftUp}, {{kMouseReleased, 1, 5, 5, 120, 0}});
-        const std::vector<RegistrationCall> calls = observed().registrations;
-        s.check(calls.size() == registrations, "the focus coming and going registered the mice %u times",
-                static_cast<unsigned>(calls.size() - registrations));
-        const RECT after = clipRect();
-        s.check(sameRect(after, screenRect()), "after the focus changes the cursor is confined to (%ld,%ld)-(%ld,%ld)",
-                after.left, after.top, after.right, after.bottom);
+        const Observed after = observed();
+        s.check(after.registrations.size() == registrations, "the focus coming and going registered the mice %u times",
+                static_cast<unsigned>(after.registrations.size() - registrations));
+        // Mice held in the background alone lose nothing with the foreground: nothing looks at it.
+        s.check(after.foregroundLooks == mark.foregroundLooks,
+                "the library looked at the foreground %d times for mice held in the background",
+                after.foregroundLooks - mark.foregroundLooks);
+        const RECT clipAfter = clipRect();
+        s.check(sameRect(clipAfter, screenRect()), "after the focus changes the cursor is confined to (%ld,%ld)-(%ld,%ld)",
+                clipAfter.left, clipAfter.top, clipAfter.right, clipAfter.bottom);
         putCursorAtRest();
         s.terminateFromAnotherThread();
         const Registered back = registered();

@@ -69,6 +69,14 @@ HWND WINAPI getParent(HWND window) {
     return parent;
 }
 
+HWND WINAPI getForegroundWindow() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++record.foregroundLooks;
+    }
+    return GetForegroundWindow();
+}
+
 BOOL WINAPI registerRawInputDevices(PCRAWINPUTDEVICE devices, UINT count, UINT size) {
     const BOOL ok = RegisterRawInputDevices(devices, count, size);
     std::lock_guard<std::mutex> lock(m);
@@ -178,6 +186,7 @@ bool installImportHooks(HMODULE library) {
                   address(msgWaitForMultipleObjects)) && ok;
     ok = redirect(library, "USER32.dll", "GetParent", address(getParent)) && ok;
     ok = redirect(library, "USER32.dll", "RegisterRawInputDevices", address(registerRawInputDevices)) && ok;
+    ok = redirect(library, "USER32.dll", "GetForegroundWindow", address(getForegroundWindow)) && ok;
     ok = redirect(library, "USER32.dll", "GetRawInputDeviceList", address(getRawInputDeviceList)) && ok;
     return ok;
 }

@@ -1,6 +1,7 @@
 // Watches what the library asks of Win32 by redirecting entries of its import address table to
 // recorders that call the real functions: the events it creates, sets and closes, the pump's
-// waits, the parent windows it asks for and the raw input registrations of the mice it makes.
+// waits, the parent windows it asks for, its looks at the foreground and the raw input
+// registrations of the mice it makes.
 // Installed after the load, so DllMain and JNI_OnLoad are not seen. The list of raw input devices
 // it is given can leave the mice out, as a machine without them would give it: Wine plugs no
 // mouse in or out.
@@ -40,6 +41,7 @@ struct Observed {
     std::vector<WaitCall> waits;
     std::vector<ParentQuery> parents;
     std::vector<RegistrationCall> registrations;
+    int foregroundLooks = 0;  // GetForegroundWindow
 
     int timesSet(HANDLE h) const;
     int timesClosed(HANDLE h) const;
