@@ -69,11 +69,12 @@ HWND WINAPI getParent(HWND window) {
     return parent;
 }
 
+// Counted apart from the record: the reading thread looks at every read and on a timer while it
+// holds the mice, and must not wait for the copies that a scenario makes of the record.
+std::atomic<int> foregroundLooks{0};
+
 HWND WINAPI getForegroundWindow() {
-    {
-        std::lock_guard<std::mutex> lock(m);
-        ++record.foregroundLooks;
-    }
+    foregroundLooks.fetch_add(1, std::memory_order_relaxed);
     return GetForegroundWindow();
 }
 
@@ -168,6 +169,7 @@ void* address(F function) {
 void forgetObserved() {
     std::lock_guard<std::mutex> lock(m);
     record = Observed{};
+    foregroundLooks.store(0, std::memory_order_relaxed);
 }
 
 int Observed::timesSet(HANDLE h) const {
@@ -195,7 +197,9 @@ void setRawMiceListed(bool listed) { miceListed.store(listed); }
 
 Observed observed() {
     std::lock_guard<std::mutex> lock(m);
-    return record;
+    Observed copy = record;
+    copy.foregroundLooks = foregroundLooks.load(std::memory_order_relaxed);
+    return copy;
 }
 
 }  // namespace harness
