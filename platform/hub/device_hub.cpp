@@ -344,6 +344,7 @@ Hold Hub::hold() const {
         if (!d->acquired) continue;
         h.anyAcquired = true;
         h.exclusive = h.exclusive || d->exclusive;
+        h.foreground = h.foreground || !d->background;
         if (h.window == 0) h.window = d->window;
         if (!d->system) h.sources.push_back(d->source);
     }

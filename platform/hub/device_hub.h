@@ -85,6 +85,9 @@ struct Hold {
     WindowHandle window = 0;
     bool anyAcquired = false;
     bool exclusive = false;
+    // Whether any of them is bound for the foreground: a hold in the background alone has no
+    // foreground to watch.
+    bool foreground = false;
     std::vector<SourceId> sources;
 };
 

@@ -344,7 +344,10 @@ void Win32RawInputShell::deviceChange(WPARAM change, HANDLE device) {
 
 void Win32RawInputShell::checkForeground() {
     const HWND held = heldWindow_.load(std::memory_order_acquire);
-    if (held == nullptr || GetForegroundWindow() == held) return;
+    if (held == nullptr || !heldForForeground_.load(std::memory_order_acquire) ||
+        GetForegroundWindow() == held) {
+        return;
+    }
     {
         hub::Hub::Batch batch(*hub_);
         batch.foregroundLost();

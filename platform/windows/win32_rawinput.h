@@ -124,6 +124,9 @@ private:
     std::atomic<HWND> heldWindow_{nullptr};
     // Whether the hold is exclusive: the cursor confined, the legacy messages held back.
     std::atomic<bool> heldExclusive_{true};
+    // Whether the hold is for the foreground, which is then watched; mice held in the background
+    // alone lose nothing with it.
+    std::atomic<bool> heldForForeground_{true};
 
     // The product strings asked for so far, by key: a device's does not change while it is
     // attached, and opening it costs a kernel round trip. hid.dll is loaded from the system

@@ -39,6 +39,7 @@ void Win32RawInputShell::holdChanged() {
         // thread unacquires everything when it sees that.
         if (hold.anyAcquired) wanted = reinterpret_cast<HWND>(hold.window);
         heldExclusive_.store(hold.exclusive, std::memory_order_release);
+        heldForForeground_.store(hold.foreground, std::memory_order_release);
     }
     holdCursor(wanted);
 }
@@ -103,7 +104,8 @@ void Win32RawInputShell::heldChanged() {
     lookAtRegistration();
     if (registration_ == Registration::Ours) registerMice();
     const HWND reader = window_.load(std::memory_order_relaxed);
-    if (heldWindow_.load(std::memory_order_acquire) != nullptr) {
+    if (heldWindow_.load(std::memory_order_acquire) != nullptr &&
+        heldForForeground_.load(std::memory_order_acquire)) {
         SetTimer(reader, kForegroundTimer, kForegroundTimerMs, nullptr);
     } else {
         KillTimer(reader, kForegroundTimer);

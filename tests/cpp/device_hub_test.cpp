@@ -734,6 +734,7 @@ TEST_F(HubTest, TheHoldIsExclusiveWhileAnAcquiredObjectIsExclusive) {
         hub::Hold h = hub().hold();
         EXPECT_TRUE(h.anyAcquired) << c.name;
         EXPECT_EQ(h.exclusive, c.exclusive) << c.name;
+        EXPECT_TRUE(h.foreground) << c.name;
         EXPECT_EQ(h.sources, (std::vector<hub::SourceId>{1})) << c.name;
         shell.foreground = 0x999;
         { hub::Hub::Batch(hub()).foregroundLost(); }
@@ -746,7 +747,8 @@ TEST_F(HubTest, TheHoldIsExclusiveWhileAnAcquiredObjectIsExclusive) {
     }
 }
 
-// Shared in the background: acquired whoever has the foreground, and kept through its loss.
+// Shared in the background: acquired whoever has the foreground, and kept through its loss; its
+// hold has no foreground to watch.
 TEST_F(HubTest, ABackgroundObjectIgnoresTheForeground) {
     attach({1});
     enumerate();
@@ -754,6 +756,7 @@ TEST_F(HubTest, ABackgroundObjectIgnoresTheForeground) {
     InputDevice* m1 = openMouse(1, nullptr, kNonExclusiveBackground);
     ASSERT_NE(m1, nullptr) << "not acquired while another window is in front";
     EXPECT_FALSE(hub().hold().exclusive);
+    EXPECT_FALSE(hub().hold().foreground) << "a hold in the background alone has a foreground to watch";
     { hub::Hub::Batch b(hub()); b.report(1, motion(3, 4)); }
     { hub::Hub::Batch(hub()).foregroundLost(); }
     EXPECT_TRUE(hub().hold().anyAcquired) << "unacquired by a loss of the foreground";

@@ -4,6 +4,7 @@
 //       stages a runtime and an application (stage.h), then runs every scenario, each in a child
 //       process started from the staged executable that its host names
 //   java.exe --scenario NAME TARNIXMOUSE_DLL STAGE     runs one, the child's part
+//   java.exe --foreign-window PID                       a window of another process, for PID's
 //
 // The child's standard output is a file that the parent reads afterwards: what the library
 // printed, which each scenario states exactly.
@@ -133,6 +134,19 @@ ChildResult runChild(const ScenarioCase& c) {
     return r;
 }
 
+// A rebuild says the window it binds as a number, which differs from run to run: the expected
+// output names it "<window>".
+std::string windowsNamed(std::string lines) {
+    const std::string said = "hwnd is ";
+    for (size_t at = lines.find(said); at != std::string::npos; at = lines.find(said, at + 1)) {
+        size_t end = at + said.size();
+        if (end < lines.size() && lines[end] == '-') ++end;
+        while (end < lines.size() && lines[end] >= '0' && lines[end] <= '9') ++end;
+        lines.replace(at + said.size(), end - at - said.size(), "<window>");
+    }
+    return lines;
+}
+
 class HostScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(HostScenario, RunsAsUnderAJvm) {
@@ -143,7 +157,7 @@ TEST_P(HostScenario, RunsAsUnderAJvm) {
     // Standard output is in text mode, as a JVM's is: the C runtime writes each "\n" as "\r\n".
     std::string lines = r.output;
     for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
-    EXPECT_EQ(lines, c.expectedOutput) << "what the library printed";
+    EXPECT_EQ(windowsNamed(lines), c.expectedOutput) << "what the library printed";
 }
 
 std::string nameOf(const ::testing::TestParamInfo<ScenarioCase>& info) { return info.param.name; }
@@ -154,10 +168,15 @@ INSTANTIATE_TEST_SUITE_P(RawInput, HostScenario,
                          ::testing::ValuesIn(kRawInputScenarios,
                                              kRawInputScenarios + kRawInputScenarioCount),
                          nameOf);
+INSTANTIATE_TEST_SUITE_P(Background, HostScenario,
+                         ::testing::ValuesIn(kBackgroundScenarios,
+                                             kBackgroundScenarios + kBackgroundScenarioCount),
+                         nameOf);
 
 int runScenario(const std::string& name) {
     for (const auto& [table, count] : {std::make_pair(kScenarios, kScenarioCount),
-                                       std::make_pair(kRawInputScenarios, kRawInputScenarioCount)}) {
+                                       std::make_pair(kRawInputScenarios, kRawInputScenarioCount),
+                                       std::make_pair(kBackgroundScenarios, kBackgroundScenarioCount)}) {
         for (size_t i = 0; i < count; ++i) {
             if (name == table[i].name) return table[i].run(Context{tarnixmouse, stage, table[i].host});
         }
@@ -180,6 +199,9 @@ std::wstring fullPath(const wchar_t* path) {
 
 int wmain(int argc, wchar_t** argv) {
     using namespace harness;
+    if (argc == 3 && std::wcscmp(argv[1], L"--foreign-window") == 0) {
+        return runForeignWindow(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
     if (argc == 5 && std::wcscmp(argv[1], L"--scenario") == 0) {
         tarnixmouse = argv[3];
         stage.root = argv[4];

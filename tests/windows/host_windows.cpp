@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace harness {
 
@@ -12,8 +13,13 @@ const char* const kClass = "TarnixHarnessWindow";
 // The windows' messages are dispatched on the harness's main thread only.
 int mouseMessages = 0;
 
+// A window with this property is not activated by a click, as a tool palette is not: clicks on it
+// take the foreground from nobody.
+const char* const kNoActivate = "TarnixHarnessNoActivate";
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ++mouseMessages;
+    if (msg == WM_MOUSEACTIVATE && GetPropA(hwnd, kNoActivate) != nullptr) return MA_NOACTIVATE;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -64,6 +70,114 @@ bool createFrames(Frames& f) {
         return false;
     }
     return true;
+}
+
+HWND createUnfocusedFrame() {
+    const HWND w = CreateWindowExA(0, kClass, "tarnixmouse harness unfocused frame", WS_OVERLAPPEDWINDOW,
+                                   60, 640, 360, 240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (w != nullptr) {
+        SetPropA(w, kNoActivate, reinterpret_cast<HANDLE>(1));
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+    }
+    return w;
+}
+
+namespace {
+
+// Named after the scenario's process: the scenarios of both bitnesses never overlap, but a
+// foreign window of an earlier scenario may still be ending.
+std::wstring foreignTakeEvent(DWORD scenarioProcess) {
+    return L"tarnix-harness-foreign-take-" + std::to_wstring(scenarioProcess);
+}
+
+std::wstring foreignTakenEvent(DWORD scenarioProcess) {
+    return L"tarnix-harness-foreign-taken-" + std::to_wstring(scenarioProcess);
+}
+
+std::string foreignTitle(DWORD scenarioProcess) {
+    return "tarnixmouse harness foreign window " + std::to_string(scenarioProcess);
+}
+
+}  // namespace
+
+ForeignWindow::~ForeignWindow() {
+    if (process_ != nullptr) {
+        TerminateProcess(process_, 0);
+        WaitForSingleObject(process_, kDeadlineMs);
+        CloseHandle(process_);
+    }
+    if (take_ != nullptr) CloseHandle(take_);
+    if (taken_ != nullptr) CloseHandle(taken_);
+}
+
+bool ForeignWindow::takeForeground() {
+    if (process_ == nullptr) {
+        const DWORD self = GetCurrentProcessId();
+        take_ = CreateEventW(nullptr, FALSE, FALSE, foreignTakeEvent(self).c_str());
+        taken_ = CreateEventW(nullptr, FALSE, FALSE, foreignTakenEvent(self).c_str());
+        if (take_ == nullptr || taken_ == nullptr) return false;
+        wchar_t executable[32768];
+        const DWORD n = GetModuleFileNameW(nullptr, executable, 32768);
+        if (n == 0 || n >= 32768) return false;
+        std::wstring command = L"\"" + std::wstring(executable, n) + L"\" --foreign-window " + std::to_wstring(self);
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        // As for the scenarios' own processes: Wine's process creation fails now and then on a
+        // loaded machine, before the process has begun.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            if (attempt > 0) Sleep(500);
+            started = CreateProcessW(executable, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                     &pi) != 0;
+        }
+        if (!started) {
+            std::fprintf(stderr, "harness: the foreign window's process cannot be started (%lu)\n", GetLastError());
+            return false;
+        }
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+        const std::string title = foreignTitle(self);
+        pumpUntil([&] {
+            window_ = FindWindowA(kClass, title.c_str());
+            return window_ != nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        });
+        if (window_ == nullptr) {
+            std::fprintf(stderr, "harness: the foreign window is not there\n");
+            return false;
+        }
+    }
+    // In front once the other process has its focus too: Wine loses input that comes while the
+    // foreground is between processes.
+    SetEvent(take_);
+    bool taken = false;
+    return pumpUntil([&] {
+        taken = taken || WaitForSingleObject(taken_, 0) == WAIT_OBJECT_0;
+        return taken && inFront();
+    });
+}
+
+int runForeignWindow(DWORD scenarioProcess) {
+    const HANDLE scenario = OpenProcess(SYNCHRONIZE, FALSE, scenarioProcess);
+    const HANDLE take = OpenEventW(SYNCHRONIZE, FALSE, foreignTakeEvent(scenarioProcess).c_str());
+    const HANDLE taken = OpenEventW(EVENT_MODIFY_STATE, FALSE, foreignTakenEvent(scenarioProcess).c_str());
+    if (scenario == nullptr || take == nullptr || taken == nullptr || !registerClass()) return 2;
+    // Below the frames and beside the unfocused one: a click on it keeps it in front.
+    const HWND window = CreateWindowExA(0, kClass, foreignTitle(scenarioProcess).c_str(),
+                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 450, 320, 240, nullptr, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) return 2;
+    for (;;) {
+        const HANDLE handles[] = {scenario, take};
+        const DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 + 1 && activate(window)) SetEvent(taken);
+        if (r != WAIT_OBJECT_0 + 1 && r != WAIT_OBJECT_0 + 2) return 0;  // the scenario has ended
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
 }
 
 bool pumpUntil(const std::function<bool()>& done, DWORD deadlineMs) {

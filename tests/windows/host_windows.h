@@ -25,6 +25,38 @@ struct Frames {
 // False, with a message on stderr, when the windows cannot be made or shown.
 bool createFrames(Frames& frames);
 
+// A top-level window shown without taking the focus, away from the frames: a window that never
+// had the focus, and that a click does not activate.
+HWND createUnfocusedFrame();
+
+// A top-level window of another process, in front when asked: the user's other programs. With a
+// window of the harness's own process in front the process is still in the foreground, and
+// Windows (as Wine) then gives raw input to every window of it whatever its registration asks;
+// only another process in front shows what a window in the background gets.
+class ForeignWindow {
+public:
+    ForeignWindow() = default;
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    // Starts the process the first time, then has its window take the foreground; false when it
+    // does not become the foreground window.
+    bool takeForeground();
+    bool inFront() const { return window_ != nullptr && GetForegroundWindow() == window_; }
+    HWND window() const { return window_; }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE take_ = nullptr;   // asks the other process to take the foreground
+    HANDLE taken_ = nullptr;  // it has, and its window the focus
+    HWND window_ = nullptr;
+};
+
+// The other process's part: its window, in front whenever the scenario's process asks, until
+// that process ends.
+int runForeignWindow(DWORD scenarioProcess);
+
 // Dispatches the thread's messages until done() holds or the deadline passes; false then.
 bool pumpUntil(const std::function<bool()>& done, DWORD deadlineMs = kDeadlineMs);
 // Dispatches the thread's messages for a while.

@@ -1,10 +1,12 @@
 #include "import_hooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace harness {
 
@@ -100,6 +102,65 @@ HWND WINAPI getParent(HWND window) {
     return parent;
 }
 
+// Counted apart from the record: the reading thread looks at every read and on a timer while it
+// holds the mice, and must not wait for the copies that a scenario makes of the record.
+std::atomic<int> foregroundLooks{0};
+
+HWND WINAPI getForegroundWindow() {
+    foregroundLooks.fetch_add(1, std::memory_order_relaxed);
+    return GetForegroundWindow();
+}
+
+BOOL WINAPI registerRawInputDevices(PCRAWINPUTDEVICE devices, UINT count, UINT size) {
+    const BOOL ok = RegisterRawInputDevices(devices, count, size);
+    std::lock_guard<std::mutex> lock(m);
+    for (UINT i = 0; devices != nullptr && size == sizeof(RAWINPUTDEVICE) && i < count; ++i) {
+        if (devices[i].usUsagePage == 1 && devices[i].usUsage == 2) {
+            record.registrations.push_back({devices[i].dwFlags, devices[i].hwndTarget, ok != FALSE});
+        }
+    }
+    return ok;
+}
+
+std::atomic<bool> miceListed{true};
+
+// As GetRawInputDeviceList, without the mice while they are not listed: the count asked for
+// first, then the list, ERROR_INSUFFICIENT_BUFFER with the count needed when it is too small.
+UINT WINAPI getRawInputDeviceList(PRAWINPUTDEVICELIST list, PUINT count, UINT size) {
+    if (miceListed.load()) return GetRawInputDeviceList(list, count, size);
+    if (count == nullptr || size != sizeof(RAWINPUTDEVICELIST)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<UINT>(-1);
+    }
+    std::vector<RAWINPUTDEVICELIST> all;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        UINT n = 0;
+        if (GetRawInputDeviceList(nullptr, &n, size) != 0) return static_cast<UINT>(-1);
+        all.resize(n);
+        const UINT got = n == 0 ? 0 : GetRawInputDeviceList(all.data(), &n, size);
+        if (got != static_cast<UINT>(-1)) {
+            all.resize(got);
+            break;
+        }
+        all.clear();
+    }
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const RAWINPUTDEVICELIST& d) { return d.dwType == RIM_TYPEMOUSE; }),
+              all.end());
+    const UINT needed = static_cast<UINT>(all.size());
+    if (list == nullptr) {
+        *count = needed;
+        return 0;
+    }
+    if (*count < needed) {
+        *count = needed;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return static_cast<UINT>(-1);
+    }
+    std::copy(all.begin(), all.end(), list);
+    return needed;
+}
+
 // Points the library's import of dll!function at replacement.
 bool redirect(HMODULE library, const char* dll, const char* function, void* replacement) {
     auto* base = reinterpret_cast<BYTE*>(library);
@@ -141,6 +202,7 @@ void* address(F function) {
 void forgetObserved() {
     std::lock_guard<std::mutex> lock(m);
     record = Observed{};
+    foregroundLooks.store(0, std::memory_order_relaxed);
 }
 
 unsigned long rawInputReadsBegun() {
@@ -186,12 +248,19 @@ bool installImportHooks(HMODULE library) {
                   address(msgWaitForMultipleObjects)) && ok;
     ok = redirect(library, "USER32.dll", "GetParent", address(getParent)) && ok;
     ok = redirect(library, "USER32.dll", "GetRawInputBuffer", address(getRawInputBuffer)) && ok;
+    ok = redirect(library, "USER32.dll", "RegisterRawInputDevices", address(registerRawInputDevices)) && ok;
+    ok = redirect(library, "USER32.dll", "GetForegroundWindow", address(getForegroundWindow)) && ok;
+    ok = redirect(library, "USER32.dll", "GetRawInputDeviceList", address(getRawInputDeviceList)) && ok;
     return ok;
 }
 
+void setRawMiceListed(bool listed) { miceListed.store(listed); }
+
 Observed observed() {
     std::lock_guard<std::mutex> lock(m);
-    return record;
+    Observed copy = record;
+    copy.foregroundLooks = foregroundLooks.load(std::memory_order_relaxed);
+    return copy;
 }
 
 }  // namespace harness

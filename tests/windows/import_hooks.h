@@ -1,7 +1,10 @@
 // Watches what the library asks of Win32 by redirecting entries of its import address table to
 // recorders that call the real functions: the events it creates, sets and closes, the pump's
-// waits and the parent windows it asks for. Installed after the load, so DllMain and JNI_OnLoad
-// are not seen.
+// waits, the parent windows it asks for, its looks at the foreground and the raw input
+// registrations of the mice it makes.
+// Installed after the load, so DllMain and JNI_OnLoad are not seen. The list of raw input devices
+// it is given can leave the mice out, as a machine without them would give it: Wine plugs no
+// mouse in or out.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +26,13 @@ struct ParentQuery {
     HWND parent;
 };
 
+// A RegisterRawInputDevices of the mice (usage page 1, usage 2).
+struct RegistrationCall {
+    DWORD flags;
+    HWND target;
+    bool succeeded;
+};
+
 struct Observed {
     std::vector<HANDLE> autoResetEventsCreated;  // CreateEventA(NULL, FALSE, FALSE, NULL)
     int otherEventsCreated = 0;
@@ -30,6 +40,8 @@ struct Observed {
     std::vector<HANDLE> handlesClosed;  // since each handle value was last made an event
     std::vector<WaitCall> waits;
     std::vector<ParentQuery> parents;
+    std::vector<RegistrationCall> registrations;
+    int foregroundLooks = 0;  // GetForegroundWindow
 
     int timesSet(HANDLE h) const;
     int timesClosed(HANDLE h) const;
@@ -37,6 +49,11 @@ struct Observed {
 
 // False, with a message on stderr, when one of the imports is not where it should be.
 bool installImportHooks(HMODULE library);
+
+// Whether the library's GetRawInputDeviceList lists the mice: while not, they are unplugged for
+// it, though Wine still reads them (and the records of Raw Input still name them). A notice that
+// they arrived or left is the scenario's to post, as Windows would send it.
+void setRawMiceListed(bool listed);
 
 // A copy, safe against the library's threads.
 Observed observed();

@@ -7,62 +7,11 @@
 #include <vector>
 
 #include "scenario.h"
+#include "scenario_input.h"
 
 namespace harness {
 
 namespace {
-
-// The event kinds of generateMouseEvent (MOUSE_MOVED and the others, which Windows headers
-// take as macro names of their own).
-constexpr jint kMouseMoved = 1;
-constexpr jint kMouseDragged = 2;
-constexpr jint kMouseClicked = 4;
-constexpr jint kMouseReleased = 8;
-constexpr jint kMousePressed = 16;
-
-// A click span's worth and more: a click after it counts from 1 again.
-constexpr DWORD kPastClickSpanMs = 700;
-
-INPUT mouseInput(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = dx;
-    in.mi.dy = dy;
-    in.mi.mouseData = data;
-    in.mi.dwFlags = flags;
-    return in;
-}
-
-// Wine doubles a move of more than 6 pixels on an axis (the mouse threshold), also for Raw
-// Input: the scenarios move less.
-INPUT motion(LONG dx, LONG dy) { return mouseInput(MOUSEEVENTF_MOVE, dx, dy); }
-INPUT wheel(int delta) { return mouseInput(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(delta)); }
-const INPUT leftDown = mouseInput(MOUSEEVENTF_LEFTDOWN);
-const INPUT leftUp = mouseInput(MOUSEEVENTF_LEFTUP);
-const INPUT rightDown = mouseInput(MOUSEEVENTF_RIGHTDOWN);
-const INPUT rightUp = mouseInput(MOUSEEVENTF_RIGHTUP);
-const INPUT middleDown = mouseInput(MOUSEEVENTF_MIDDLEDOWN);
-const INPUT middleUp = mouseInput(MOUSEEVENTF_MIDDLEUP);
-const INPUT x1Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON1);
-const INPUT x1Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON1);
-const INPUT x2Down = mouseInput(MOUSEEVENTF_XDOWN, 0, 0, XBUTTON2);
-const INPUT x2Up = mouseInput(MOUSEEVENTF_XUP, 0, 0, XBUTTON2);
-INPUT hwheel(int delta) { return mouseInput(MOUSEEVENTF_HWHEEL, 0, 0, static_cast<DWORD>(delta)); }
-
-void send(std::vector<INPUT> inputs) {
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// generateMouseEvent's arguments but the mouse, which is 0 here.
-struct Event {
-    jint kind, buttons, x, y, z, clickCount;
-};
-
-std::string describe(const std::vector<jint>& a) {
-    std::string s;
-    for (jint v : a) s += (s.empty() ? "" : ",") + std::to_string(v);
-    return "(" + s + ")";
-}
 
 // Raw Input chosen, init has bound the component's frame and the pump waits.
 bool startRawInput(Scenario& s) {
@@ -91,35 +40,6 @@ bool settle(Scenario& s, jint x, jint y, HWND bound = nullptr) {
     s.natives.setLocation(s.jni.env(), s.jni.source(), 0, x, y, 0);
     return true;
 }
-
-// Sends inputs and checks that exactly the events come, on the pump thread, for mouse 0.
-void expectEvents(Scenario& s, const char* what, std::vector<INPUT> inputs,
-                  std::initializer_list<Event> expected) {
-    const size_t mark = s.jni.calls().size();
-    send(std::move(inputs));
-    const bool arrived = pumpUntil([&] { return s.jni.calls().size() >= mark + expected.size(); });
-    s.pumpQuiet();
-    const std::vector<JavaCall> calls = s.jni.calls();
-    const size_t got = calls.size() - mark;
-    s.check(arrived && got == expected.size(), "%s: %u callbacks, not %u", what,
-            static_cast<unsigned>(got), static_cast<unsigned>(expected.size()));
-    size_t i = mark;
-    for (const Event& e : expected) {
-        if (i >= calls.size()) break;
-        const JavaCall& c = calls[i++];
-        const std::vector<jint> want = {e.kind, e.buttons, e.x, e.y, e.z, e.clickCount, 0};
-        s.check(c.method == "generateMouseEvent" && c.args == want,
-                "%s: callback %u is %s%s, not generateMouseEvent%s", what,
-                static_cast<unsigned>(i - mark - 1), c.method.c_str(), describe(c.args).c_str(),
-                describe(want).c_str());
-        s.check(c.thread == s.pumpThread(), "%s: a callback on thread %lu, not the pump's", what,
-                c.thread);
-    }
-}
-
-// The window class of the library's reading thread's window, the one the process's raw input of
-// the mice names while the library runs.
-const wchar_t kShellReads[] = L"TarnixRawInput";
 
 // Once the reading thread has read every input sent before: under Wine, SendInput has queued its
 // raw input for the thread when it returns, and a read that began after that and found nothing
@@ -527,9 +447,6 @@ int rawInputTerminateWhileWaiting(const Context& context) {
     return s.exitCode();
 }
 
-// The access of setAccess that shares the mice in the foreground (Access.SHARED's ordinal).
-constexpr jint kShared = 1;
-
 jlong handleOf(HWND window) { return static_cast<jlong>(reinterpret_cast<intptr_t>(window)); }
 
 struct FocusWait {
@@ -666,6 +583,7 @@ int directInputShared(const Context& context) {
     if (s.module != nullptr) s.unload();
     return s.exitCode();
 }
+
 
 const Host kRawInput = {Executable::Runtime, 0, true, "rawinput"};
 

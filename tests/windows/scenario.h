@@ -130,5 +130,8 @@ extern const size_t kScenarioCount;
 // What only Raw Input does: Wine's mouse read on its own, from SendInput to generateMouseEvent.
 extern const ScenarioCase kRawInputScenarios[];
 extern const size_t kRawInputScenarioCount;
+// Mice shared in the background: the bound window behind a window of another process.
+extern const ScenarioCase kBackgroundScenarios[];
+extern const size_t kBackgroundScenarioCount;
 
 }  // namespace harness
