@@ -183,6 +183,7 @@ public final class JavaPathBench {
         int posts = 20_000;
         double[] onEdt = new double[rounds];
         double[] poster = new double[rounds];
+        double[] both = new double[rounds];
         for (int round = -1; round < rounds; round++) {
             long e0 = THREADS.getThreadAllocatedBytes(edt);
             long p0 = THREADS.getThreadAllocatedBytes(self);
@@ -194,17 +195,12 @@ public final class JavaPathBench {
             if (round < 0) continue;  // the warm-up
             onEdt[round] = (THREADS.getThreadAllocatedBytes(edt) - e0) / (double) posts;
             poster[round] = (THREADS.getThreadAllocatedBytes(self) - p0) / (double) posts;
+            both[round] = onEdt[round] + poster[round];
         }
         row("AWT's own heap per posted event, one at a time (" + System.getProperty("java.version") + ")",
-                String.format(Locale.ROOT, "%.0f B", median(onEdt) + median(poster)),
-                String.format(Locale.ROOT, "event dispatch thread %.0f B, poster %.0f B, %d posts a run", median(onEdt),
-                        median(poster), posts));
-    }
-
-    private static double median(double[] values) {
-        double[] v = values.clone();
-        Arrays.sort(v);
-        return v[v.length / 2];
+                spread(both, "%.0f") + " B",
+                "event dispatch thread " + spread(onEdt, "%.0f") + " B, poster " + spread(poster, "%.0f") + " B, "
+                        + posts + " posts a run");
     }
 
     private static void addPointers(List<Integer> slaves, int count) {
@@ -337,6 +333,12 @@ public final class JavaPathBench {
     private static String spread(Run[] runs, Figure f, String format) {
         double[] v = new double[runs.length];
         for (int i = 0; i < runs.length; i++) v[i] = f.of(runs[i]);
+        return spread(v, format);
+    }
+
+    // The median, and the minimum and maximum beside it when there is more than one figure.
+    private static String spread(double[] figures, String format) {
+        double[] v = figures.clone();
         Arrays.sort(v);
         String median = String.format(Locale.ROOT, format, v[v.length / 2]);
         if (v.length == 1) return median;
